@@ -1,0 +1,61 @@
+// The five lookup tables for single cells and neighbourhoods, built at compile time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/cell_set.h"
+
+namespace cubepack {
+
+using CellTable = std::array<CellSet, BitPositions>;
+
+// SingleBit64[i]: bit i alone. The searches test one cell with a table read and an AND
+// instead of a variable 64-bit shift.
+inline constexpr CellTable SingleBit64 = [] {
+    CellTable t{};
+    for (int i = 0; i < BitPositions; ++i) t[i] = CellSet::from_bits(std::uint64_t{1} << i);
+    return t;
+}();
+
+// BitsBelow64[i]: every bit below bit i (entry 0 empty).
+inline constexpr CellTable BitsBelow64 = [] {
+    CellTable t{};
+    for (int i = 1; i < BitPositions; ++i) t[i] = t[i - 1] | SingleBit64[i - 1];
+    return t;
+}();
+
+// SingleBit32[i]: bit (i mod 32) of one half. It has 64 entries so that the half stages can
+// index it by cell (0..31) or by shifted index (32..63) directly, with no subtraction.
+inline constexpr std::array<HalfSet, BitPositions> SingleBit32 = [] {
+    std::array<HalfSet, BitPositions> t{};
+    for (int i = 0; i < BitPositions; ++i) t[i] = HalfSet{1} << (i % HalfBits);
+    return t;
+}();
+
+// Neighbours[k]: the face neighbours of cell k inside the box; entries 60..63 empty.
+inline constexpr CellTable Neighbours = [] {
+    CellTable t{};
+    for (int z = 0; z < BoxZ; ++z)
+        for (int y = 0; y < BoxY; ++y)
+            for (int x = 0; x < BoxX; ++x) {
+                CellSet n{};
+                if (x + 1 < BoxX) n = n | SingleBit64[cell_index(x + 1, y, z)];
+                if (x > 0) n = n | SingleBit64[cell_index(x - 1, y, z)];
+                if (y > 0) n = n | SingleBit64[cell_index(x, y - 1, z)];
+                if (y + 1 < BoxY) n = n | SingleBit64[cell_index(x, y + 1, z)];
+                if (z > 0) n = n | SingleBit64[cell_index(x, y, z - 1)];
+                if (z + 1 < BoxZ) n = n | SingleBit64[cell_index(x, y, z + 1)];
+                t[cell_index(x, y, z)] = n;
+            }
+    return t;
+}();
+
+// CellAndNeighbours[k]: cell k together with its face neighbours; entries 60..63 empty.
+inline constexpr CellTable CellAndNeighbours = [] {
+    CellTable t{};
+    for (int k = 0; k < CellCount; ++k) t[k] = Neighbours[k] | SingleBit64[k];
+    return t;
+}();
+
+} // namespace cubepack

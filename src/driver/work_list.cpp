@@ -1,0 +1,63 @@
+// Pivot choice, work list order and hand-out.
+#include "driver/work_list.h"
+
+#include <algorithm>
+
+namespace cubepack {
+
+int select_pivot_piece(const std::array<PieceTable, PieceCount>& tables) {
+    int best = 0;
+    for (int k = 1; k < PieceCount; ++k)
+        if (tables[static_cast<std::size_t>(k)].placement_count <
+            tables[static_cast<std::size_t>(best)].placement_count)
+            best = k;
+    return best;
+}
+
+PieceSetNode find_start_node(PieceSetNode root, int pivot) {
+    const PieceTable* wanted = &PieceTables[static_cast<std::size_t>(pivot)];
+    PieceSetNode e = root;
+    while (e->table != wanted) ++e;
+    return e->child;
+}
+
+int compare_cell_sets(CellSet a, CellSet b) {
+    for (;;) {
+        if (a.empty() && b.empty()) return 0;
+        if (a.empty()) return -1; // an exhausted set counts as lower than any cell
+        if (b.empty()) return +1;
+        const int la = lowest_cell(a);
+        const int lb = lowest_cell(b);
+        if (la != lb) return la < lb ? -1 : +1;
+        a = a & ~SingleBit64[static_cast<std::size_t>(la)];
+        b = b & ~SingleBit64[static_cast<std::size_t>(lb)];
+    }
+}
+
+WorkQueue prepare_work_queue(int pivot) {
+    const PieceTable& table = PieceTables[static_cast<std::size_t>(pivot)];
+    std::sort(table.placements, table.placements + table.placement_count,
+              [](CellSet a, CellSet b) { return compare_cell_sets(a, b) < 0; });
+    return WorkQueue{table.placements, 0};
+}
+
+CellSet take_next_item(WorkQueue& queue) {
+    const CellSet item = queue.list[queue.cursor];
+    if (!item.empty()) ++queue.cursor;
+    return item;
+}
+
+Direction direction_of(CellSet item) {
+    const int lowest = lowest_cell(item);
+    const int highest = highest_cell(item);
+    const int mid = lowest + (highest - lowest) / 2;
+    return mid > DirectionThreshold ? Direction::Descending : Direction::Ascending;
+}
+
+std::uint32_t run_single_thread_phase(WorkQueue& queue, PieceSetNode start) {
+    MainCounter.value = 0;
+    run_work_loop<MainCounter>(queue, start);
+    return MainCounter.value;
+}
+
+} // namespace cubepack

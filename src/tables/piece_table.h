@@ -1,0 +1,70 @@
+// Per-piece tables: every placement filed under the cell that a search step fills.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "board/cell_set.h"
+#include "board/pieces.h"
+
+namespace cubepack {
+
+// A board matches when board & mask == expected: the pattern's cell is empty and all of its
+// face neighbours are full, so it can never be filled.
+struct HolePattern {
+    CellSet mask;
+    CellSet expected;
+};
+
+// One placement in a full-board list. hint is where the search resumes scanning after
+// adding it: the next cell in the search's direction that the placement leaves uncovered
+// (-1 or 64 when it covers everything up to the edge).
+struct Placement {
+    CellSet mask;
+    const HolePattern* holes = nullptr;
+    std::int32_t hint = 0;
+};
+
+// The same placement on one 32-bit half, for the late stage of a search.
+struct CompactPlacement {
+    HalfSet mask = 0;
+    std::int32_t hint = 0;
+};
+
+// Ascending arrays are indexed by shifted index (cell + 4) and hold shifted masks; the
+// descending ones are indexed by cell and hold unshifted masks. An anchor with no placement
+// has an empty list and an all-ones common-cell mask, which rejects every board.
+struct PieceTable {
+    std::array<Placement*, BitPositions> ascending{};
+    std::array<CellSet, BitPositions> ascending_common{};
+    std::array<CompactPlacement*, BitPositions> high{};       // shifted indices 32..63
+    std::array<HalfSet, BitPositions> high_common{};
+    std::array<Placement*, BitPositions> descending{};
+    std::array<CellSet, BitPositions> descending_common{};
+    std::array<CompactPlacement*, BitPositions> low{};        // cells 0..31
+    std::array<HalfSet, BitPositions> low_common{};
+    std::uint32_t placement_count = 0;
+    CellSet* placements = nullptr; // zero-terminated copy of the kept placements
+};
+
+inline std::array<PieceTable, PieceCount> PieceTables{};
+
+// First anchor of the half stages: shifted index 32 (cell 28) and cell 31.
+inline constexpr int FirstHighIndex = HalfBits;
+inline constexpr int FirstHighCell = FirstHighIndex - ShiftOffset;
+inline constexpr int LastLowCell = HalfBits - 1;
+
+// Placements of one piece under one anchor that the build can hold.
+inline constexpr std::size_t AnchorCapacity = 200;
+
+// Contract: PieceTables[k] is zero on entry; fills all of its fields. For the symmetry piece
+// only the placements that pass is_class_representative are kept.
+void build_piece_table(int k);
+
+// Fill the ascending (fields 1-4) or descending (fields 5-8) part of a table from a
+// zero-terminated placement list; with symmetry set, only class representatives are filed.
+void build_ascending_tables(PieceTable& table, const CellSet* placements, bool symmetry);
+void build_descending_tables(PieceTable& table, const CellSet* placements, bool symmetry);
+
+} // namespace cubepack
