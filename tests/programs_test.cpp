@@ -1,0 +1,195 @@
+// End-to-end runs of both programs: their output, exit status and unwritable standard output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/report.h"
+
+extern char** environ;
+
+namespace cubepack {
+namespace {
+
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+const Program SingleThreaded{"cubepack_st", CUBEPACK_ST_PATH};
+const Program TwoWorkers{"cubepack_mt", CUBEPACK_MT_PATH};
+
+// Where the child's standard output goes.
+enum class OutputTarget { Captured, DevFull, Closed };
+
+struct ChildRun {
+    bool exited = false; // ended by exit rather than by a signal
+    int status = -1;     // the exit status when exited
+    std::string out;
+    std::string err;
+    double seconds = 0.0;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string scratch_path(const char* what) {
+    static std::atomic<int> serial{0};
+    std::ostringstream name;
+    name << ::testing::TempDir() << "programs_test_" << ::getpid() << '_' << serial++ << '_' << what;
+    return name.str();
+}
+
+// Runs the program with the given arguments; standard error always goes to a file that is
+// read back, standard output as the target says.
+ChildRun run_child(const Program& program, const std::vector<std::string>& args, OutputTarget target) {
+    const std::string out_path = scratch_path("out");
+    const std::string err_path = scratch_path("err");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    switch (target) {
+    case OutputTarget::Captured:
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+    case OutputTarget::DevFull:
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+        break;
+    case OutputTarget::Closed:
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        break;
+    }
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<std::string> argv_text{program.path};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    ChildRun run;
+    const auto begin = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.path, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << "cannot start " << program.path;
+    if (spawned == 0) {
+        int wait_status = 0;
+        while (::waitpid(pid, &wait_status, 0) < 0) {
+        }
+        run.exited = WIFEXITED(wait_status);
+        run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
+        lines.push_back(text.substr(from, nl - from));
+        from = nl + 1;
+    }
+    if (from < text.size()) lines.push_back(text.substr(from)); // an unterminated last line
+    return lines;
+}
+
+class ProgramTest : public ::testing::TestWithParam<Program> {};
+
+// A full search: exactly the banner line, two empty lines and the result line, whose rate
+// agrees with its time.
+TEST_P(ProgramTest, FullRunPrintsFourLinesAndTheTotalSlow) {
+    const Program& program = GetParam();
+    const ChildRun run = run_child(program, {"an-ignored-argument"}, OutputTarget::Captured);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 4U) << run.out;
+    ASSERT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(lines[0] + "\n\n", std::string(Banner));
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "");
+
+    // The time fields sit at fixed places after the total; the rest of the line must be
+    // exactly what the report writes for that total and time.
+    const std::string prefix = "409963 Solutions found. Elapsed time ";
+    ASSERT_EQ(lines[3].rfind(prefix, 0), 0U) << lines[3];
+    const std::string clock = lines[3].substr(prefix.size(), 12);
+    ASSERT_EQ(clock.size(), 12U) << lines[3];
+    for (std::size_t i = 0; i < clock.size(); ++i) {
+        if (i == 2 || i == 5)
+            ASSERT_EQ(clock[i], ':') << lines[3];
+        else if (i == 8)
+            ASSERT_EQ(clock[i], '.') << lines[3];
+        else
+            ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(clock[i]))) << lines[3];
+    }
+    const std::int32_t ms = ((std::stoi(clock.substr(0, 2)) * 60 + std::stoi(clock.substr(3, 2))) * 60 +
+                             std::stoi(clock.substr(6, 2))) * 1000 + std::stoi(clock.substr(9, 3));
+    EXPECT_GT(ms, 0);
+    EXPECT_LE(ms, static_cast<std::int32_t>(run.seconds * 1000.0) + 1) << "the report covers more than the run";
+    EXPECT_EQ(lines[3] + "\n", format_result_line(409963, ms));
+}
+
+struct UnwritableCase {
+    Program program;
+    OutputTarget target;
+    const char* name;
+};
+
+class UnwritableOutputTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+// The banner is flushed before the tables are built, so the failure shows at once, as
+// one line on standard error that starts with the program's name.
+TEST_P(UnwritableOutputTest, FailsAtOnceWithOneLineNamingTheProgram) {
+    const UnwritableCase& c = GetParam();
+    const ChildRun run = run_child(c.program, {"an-ignored-argument"}, c.target);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = split_lines(run.err);
+    ASSERT_EQ(lines.size(), 1U) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+    EXPECT_EQ(lines[0].rfind(std::string(c.program.name) + ": ", 0), 0U) << lines[0];
+    EXPECT_NE(lines[0].find("standard output"), std::string::npos) << lines[0];
+    EXPECT_LT(run.seconds, 10.0) << "the program searched before noticing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::Values(SingleThreaded, TwoWorkers),
+                         [](const ::testing::TestParamInfo<Program>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnwritableOutputTest,
+                         ::testing::Values(UnwritableCase{SingleThreaded, OutputTarget::DevFull, "st_DevFull"},
+                                           UnwritableCase{TwoWorkers, OutputTarget::DevFull, "mt_DevFull"},
+                                           UnwritableCase{SingleThreaded, OutputTarget::Closed, "st_Closed"},
+                                           UnwritableCase{TwoWorkers, OutputTarget::Closed, "mt_Closed"}),
+                         [](const ::testing::TestParamInfo<UnwritableCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+} // namespace
+} // namespace cubepack

@@ -1,0 +1,176 @@
+// The table build as a whole: its output, the blocks it records, their release and a rebuild.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tables/piece_set_graph.h"
+#include "tables/piece_table.h"
+#include "tables/registry.h"
+#include "tables/table_build.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CUBEPACK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CUBEPACK_TEST_ASAN 1
+#endif
+#endif
+#ifdef CUBEPACK_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace cubepack {
+namespace {
+
+// Under AddressSanitizer a freed block stays poisoned while in quarantine; without it the
+// check cannot see anything and passes.
+bool freed_or_unknown(const void* block) {
+#ifdef CUBEPACK_TEST_ASAN
+    return __asan_address_is_poisoned(block) != 0;
+#else
+    (void)block;
+    return true;
+#endif
+}
+
+PieceSetNode quiet_build() {
+    testing::internal::CaptureStdout();
+    const PieceSetNode root = build_tables();
+    testing::internal::GetCapturedStdout();
+    return root;
+}
+
+std::vector<const void*> registry_blocks() {
+    std::vector<const void*> blocks;
+    for (std::size_t i = 0; i < registry_count(); ++i) blocks.push_back(registry_entry(i));
+    return blocks;
+}
+
+// The blocks the tables point to, in the order the build is meant to allocate them: per
+// piece its ascending lists (each compact list right after its full list), its descending
+// lists likewise and its placement copy; then the hole-pattern lists, ascending side first;
+// then the piece-set nodes, each before the nodes first reached below it.
+void add_nodes_in_build_order(std::uint32_t mask, PieceSetNode node, std::vector<bool>& reached,
+                              std::vector<const void*>& out) {
+    out.push_back(node);
+    if (std::popcount(mask) == 1) return;
+    for (int k = 0; k < PieceCount; ++k) {
+        const std::uint32_t sub = mask & ~(1U << k);
+        if (sub == mask || reached[sub]) continue;
+        reached[sub] = true;
+        add_nodes_in_build_order(sub, NodeMemo[sub], reached, out);
+    }
+}
+
+std::vector<const void*> expected_blocks_in_build_order() {
+    std::vector<const void*> out;
+    for (const PieceTable& t : PieceTables) {
+        for (std::size_t s = ShiftOffset; s < BitPositions; ++s) {
+            out.push_back(t.ascending[s]);
+            if (s >= FirstHighIndex) out.push_back(t.high[s]);
+        }
+        for (std::size_t c = 0; c < CellCount; ++c) {
+            out.push_back(t.descending[c]);
+            if (c <= LastLowCell) out.push_back(t.low[c]);
+        }
+        out.push_back(t.placements);
+    }
+    for (const bool ascending : {true, false})
+        for (const PieceTable& t : PieceTables)
+            for (std::size_t c = 0; c < CellCount; ++c)
+                for (const Placement* r = ascending ? t.ascending[c + ShiftOffset] : t.descending[c];
+                     !r->mask.empty(); ++r)
+                    out.push_back(r->holes);
+    std::vector<bool> reached(NodeMemoCapacity, false);
+    add_nodes_in_build_order(AllPiecesMask, RootNode, reached, out);
+    return out;
+}
+
+// Everything the tables hold by value, as one flat sequence that two builds can compare.
+std::vector<std::uint64_t> table_contents() {
+    std::vector<std::uint64_t> out;
+    const auto add_list = [&out](const Placement* list) {
+        for (const Placement* r = list; !r->mask.empty(); ++r) {
+            out.push_back(r->mask.bits());
+            out.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(r->hint)));
+            for (const HolePattern* h = r->holes; !h->mask.empty(); ++h) {
+                out.push_back(h->mask.bits());
+                out.push_back(h->expected.bits());
+            }
+        }
+        out.push_back(0);
+    };
+    for (const PieceTable& t : PieceTables) {
+        out.push_back(t.placement_count);
+        for (const CellSet* p = t.placements; !p->empty(); ++p) out.push_back(p->bits());
+        for (std::size_t i = 0; i < BitPositions; ++i) {
+            out.push_back(t.ascending_common[i].bits());
+            out.push_back(t.descending_common[i].bits());
+            out.push_back(std::uint64_t{t.high_common[i]} << 32 | t.low_common[i]);
+            if (t.ascending[i] != nullptr) add_list(t.ascending[i]);
+            if (t.descending[i] != nullptr) add_list(t.descending[i]);
+            for (const CompactPlacement* list : {t.high[i], t.low[i]}) {
+                if (list == nullptr) continue;
+                for (const CompactPlacement* r = list; r->mask != 0; ++r)
+                    out.push_back(std::uint64_t{r->mask} << 32 | static_cast<std::uint32_t>(r->hint));
+                out.push_back(0);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(TableBuild, WritesExactlyOneLineBreak) {
+    release_all();
+    testing::internal::CaptureStdout();
+    build_tables();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    release_all();
+}
+
+class TableBuildTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        release_all();
+        quiet_build();
+    }
+    static void TearDownTestSuite() { release_all(); }
+};
+
+TEST_F(TableBuildTest, RecordsEveryTableBlockOnceInBuildOrder) {
+    const std::vector<const void*> blocks = registry_blocks();
+    EXPECT_EQ(blocks.size(), 11823U);
+    EXPECT_EQ(std::set<const void*>(blocks.begin(), blocks.end()).size(), blocks.size())
+        << "every recorded block must be distinct";
+    const std::vector<const void*> expected = expected_blocks_in_build_order();
+    ASSERT_EQ(expected.size(), 2220U + 5508U + 4095U);
+    EXPECT_EQ(blocks, expected);
+}
+
+TEST(TableBuildRelease, FreesEveryBlockAndARebuildGivesTheSameTables) {
+    release_all();
+    quiet_build();
+    const std::vector<std::uint64_t> first = table_contents();
+    const std::vector<const void*> blocks = registry_blocks();
+    ASSERT_EQ(blocks.size(), 11823U);
+
+    release_all();
+    EXPECT_EQ(registry_count(), 0U);
+    std::size_t still_live = 0;
+    for (const void* block : blocks) still_live += freed_or_unknown(block) ? 0 : 1;
+    EXPECT_EQ(still_live, 0U);
+
+    const PieceSetNode root = quiet_build();
+    EXPECT_EQ(root, RootNode);
+    EXPECT_EQ(registry_count(), 11823U);
+    EXPECT_EQ(table_contents(), first) << "a rebuild after release must give the same tables";
+    release_all();
+}
+
+} // namespace
+} // namespace cubepack
