@@ -57,6 +57,7 @@ void half_stage(PieceSetNode node, HalfSet half, int k) {
     for (PieceSetNode e = node; e->table != nullptr; ++e) {
         const PieceTable& t = *e->table;
         if ((half & Side::compact_common(t, at)) != 0) continue;
+        __builtin_prefetch(e->child); // see full_search
         for (const CompactPlacement* q = Side::compact(t, at); q->mask != 0; ++q)
             if ((q->mask & half) == 0) half_search<D, Counter>(e->child, half | q->mask, q->hint);
     }
@@ -103,6 +104,9 @@ void full_search(PieceSetNode node, CellSet board, int start) {
     for (PieceSetNode e = node; e->table != nullptr; ++e) {
         const PieceTable& t = *e->table;
         if (!(board & Side::common(t, at)).empty()) continue; // every placement here overlaps
+        // The child node is read first thing in the next call; the 4095 nodes do not fit
+        // in the first-level cache, so start loading it while this list is walked.
+        __builtin_prefetch(e->child);
         for (const Placement* p = Side::placements(t, at); !p->mask.empty(); ++p) {
             if (!(p->mask & board).empty()) continue;
             const CellSet b = board | p->mask;
