@@ -3,6 +3,8 @@
 // coordinates by a route that does not use the tables under test.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -22,16 +24,7 @@ Coord coord_of(int k) { return {k % 3, (k / 3) % 4, k / 12}; }
 
 std::uint64_t bit(int i) { return std::uint64_t{1} << i; }
 
-// A fixed pseudo-random sequence (splitmix64), so every run checks the same sets.
-struct SplitMix {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
+using test::SplitMix;
 
 // A spread of sets of real cells (bits 0..59 only): empty, full, single cells, runs and
 // pseudo-random masks of varied density.

@@ -1,6 +1,8 @@
 // Hole patterns: the isolated cells each placement could leave, and how a board matches one.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -61,16 +63,7 @@ std::vector<int> cells_it_could_isolate(std::uint64_t cells, int anchor, bool as
     return out;
 }
 
-class HolePatternsTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        release_all();
-        testing::internal::CaptureStdout();
-        build_tables();
-        testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite() { release_all(); }
-};
+class HolePatternsTest : public test::BuiltTablesTest {};
 
 struct Side {
     const char* name;

@@ -1,6 +1,8 @@
 // The piece-set graph: one shared node per non-empty subset of the twelve pieces.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -42,18 +44,7 @@ std::size_t entry_count(PieceSetNode node) {
     return n;
 }
 
-class PieceSetGraphTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        release_all();
-        testing::internal::CaptureStdout();
-        built_root = build_tables();
-        testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite() { release_all(); }
-
-    static inline PieceSetNode built_root = nullptr;
-};
+class PieceSetGraphTest : public test::BuiltTablesTest {};
 
 TEST_F(PieceSetGraphTest, RootListsTheTwelvePiecesInOrder) {
     ASSERT_NE(built_root, nullptr);

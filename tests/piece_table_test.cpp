@@ -1,6 +1,8 @@
 // The twelve piece tables: placements filed by anchor, common masks, hints and compact lists.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -81,16 +83,8 @@ std::array<std::uint64_t, 3> half_turn_images(std::uint64_t cells) {
     return images;
 }
 
-class PieceTablesTest : public testing::Test {
+class PieceTablesTest : public test::BuiltTablesTest {
 protected:
-    static void SetUpTestSuite() {
-        release_all();
-        testing::internal::CaptureStdout();
-        build_tables();
-        testing::internal::GetCapturedStdout();
-    }
-    static void TearDownTestSuite() { release_all(); }
-
     static const PieceTable& table(int k) { return PieceTables[static_cast<std::size_t>(k)]; }
 };
 

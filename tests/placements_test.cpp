@@ -2,6 +2,8 @@
 // is_class_representative, and the stop on a placement list that would overflow.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -129,15 +131,7 @@ CellSet rotate_by_coords(CellSet s, int axis) {
     return CellSet::from_bits(v);
 }
 
-struct SplitMix {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
+using test::SplitMix;
 
 // Representative order, written directly in terms of lowest cells.
 bool before(CellSet a, CellSet b) {

@@ -10,31 +10,12 @@
 
 #include "tables/registry.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CUBEPACK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CUBEPACK_TEST_ASAN 1
-#endif
-#endif
-#ifdef CUBEPACK_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "test_support.h"
 
 namespace cubepack {
 namespace {
 
-// Under AddressSanitizer a freed block stays poisoned while it sits in quarantine, which
-// lets a test see that release_all really freed it. Without the sanitizer nothing can be
-// observed, and the check passes trivially.
-bool freed_or_unknown(const void* block) {
-#ifdef CUBEPACK_TEST_ASAN
-    return __asan_address_is_poisoned(block) != 0;
-#else
-    (void)block;
-    return true;
-#endif
-}
+using test::freed_or_unknown;
 
 // Block sizes of varied shape, including the zero-byte request and one large block.
 constexpr std::size_t SampleSizes[] = {0, 1, 3, 8, 16, 24, 100, 4096, 1U << 20};

@@ -13,37 +13,13 @@
 #include "tables/registry.h"
 #include "tables/table_build.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CUBEPACK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CUBEPACK_TEST_ASAN 1
-#endif
-#endif
-#ifdef CUBEPACK_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "test_support.h"
 
 namespace cubepack {
 namespace {
 
-// Under AddressSanitizer a freed block stays poisoned while in quarantine; without it the
-// check cannot see anything and passes.
-bool freed_or_unknown(const void* block) {
-#ifdef CUBEPACK_TEST_ASAN
-    return __asan_address_is_poisoned(block) != 0;
-#else
-    (void)block;
-    return true;
-#endif
-}
-
-PieceSetNode quiet_build() {
-    testing::internal::CaptureStdout();
-    const PieceSetNode root = build_tables();
-    testing::internal::GetCapturedStdout();
-    return root;
-}
+using test::freed_or_unknown;
+using test::quiet_build;
 
 std::vector<const void*> registry_blocks() {
     std::vector<const void*> blocks;
@@ -133,14 +109,7 @@ TEST(TableBuild, WritesExactlyOneLineBreak) {
     release_all();
 }
 
-class TableBuildTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        release_all();
-        quiet_build();
-    }
-    static void TearDownTestSuite() { release_all(); }
-};
+class TableBuildTest : public test::BuiltTablesTest {};
 
 TEST_F(TableBuildTest, RecordsEveryTableBlockOnceInBuildOrder) {
     const std::vector<const void*> blocks = registry_blocks();

@@ -1,0 +1,69 @@
+// Helpers shared by the test programs: a quiet table build, a built-tables fixture, a fixed
+// pseudo-random sequence and a probe for freed blocks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "tables/registry.h"
+#include "tables/table_build.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CUBEPACK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CUBEPACK_TEST_ASAN 1
+#endif
+#endif
+#ifdef CUBEPACK_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace cubepack::test {
+
+// Builds every table, keeping the build's own line break out of the test output.
+inline PieceSetNode quiet_build() {
+    testing::internal::CaptureStdout();
+    const PieceSetNode root = build_tables();
+    testing::internal::GetCapturedStdout();
+    return root;
+}
+
+// A suite that reads the tables: they are built once before its first test and released
+// after its last.
+class BuiltTablesTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        release_all();
+        built_root = quiet_build();
+    }
+    static void TearDownTestSuite() { release_all(); }
+
+    static inline PieceSetNode built_root = nullptr;
+};
+
+// A fixed pseudo-random sequence (splitmix64), so every run checks the same values.
+struct SplitMix {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+};
+
+// Under AddressSanitizer a freed block stays poisoned while it sits in quarantine, which
+// lets a test see that release_all really freed it. Without the sanitizer nothing can be
+// observed, and the check passes trivially.
+inline bool freed_or_unknown(const void* block) {
+#ifdef CUBEPACK_TEST_ASAN
+    return __asan_address_is_poisoned(block) != 0;
+#else
+    (void)block;
+    return true;
+#endif
+}
+
+} // namespace cubepack::test
