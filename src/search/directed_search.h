@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "board/bit_tables.h"
 #include "search/solution_counter.h"
@@ -58,8 +59,20 @@ void half_stage(PieceSetNode node, HalfSet half, int k) {
         const PieceTable& t = *e->table;
         if ((half & Side::compact_common(t, at)) != 0) continue;
         __builtin_prefetch(e->child); // see full_search
-        for (const CompactPlacement* q = Side::compact(t, at); q->mask != 0; ++q)
-            if ((q->mask & half) == 0) half_search<D, Counter>(e->child, half | q->mask, q->hint);
+        // Whether a placement fits is close to a coin toss, so a branch on it mispredicts
+        // often. The walk instead copies every record and advances the fill count only
+        // for those that fit; the calls then follow in list order as before.
+        struct Fit {
+            HalfSet mask;
+            std::int32_t hint;
+        } fits[AnchorCapacity]; // left uninitialised: only the first n entries are read
+        std::size_t n = 0;
+        for (const CompactPlacement* q = Side::compact(t, at); q->mask != 0; ++q) {
+            fits[n] = {q->mask, q->hint};
+            n += (q->mask & half) == 0 ? 1 : 0;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            half_search<D, Counter>(e->child, half | fits[i].mask, fits[i].hint);
     }
 }
 
