@@ -55,7 +55,13 @@ void BM_WorkItem(benchmark::State& state) {
     state.SetLabel(direction_of(item) == Direction::Descending ? "descending" : "ascending");
 }
 // Two cheap items and the two heaviest of each direction.
-BENCHMARK(BM_WorkItem)->Arg(27)->Arg(24)->Arg(25)->Arg(38)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WorkItem)
+    ->Arg(27)
+    ->Arg(24)
+    ->Arg(25)
+    ->Arg(38)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 } // namespace cubepack

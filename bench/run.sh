@@ -11,7 +11,7 @@ if [[ ! -x $build/src/cubepack_st || ! -x $build/src/cubepack_mt ]]; then
 fi
 
 # Reads "<total> Solutions found. Elapsed time hh:mm:ss.mmm.  <rate> L/s" into "ms rate".
-parse() { awk '/Solutions found/ { split($5, t, /[:.]/); print ((t[1]*60 + t[2])*60 + t[3])*1000 + t[4], $6 }'; }
+parse() { awk '/Solutions found/ { split($6, t, /[:.]/); print ((t[1]*60 + t[2])*60 + t[3])*1000 + t[4], $7 }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 declare -A ms rate

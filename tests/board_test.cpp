@@ -20,9 +20,13 @@ struct Coord {
 };
 
 // Cell number -> coordinates by division, the inverse of cell = x + 3y + 12z.
-Coord coord_of(int k) { return {k % 3, (k / 3) % 4, k / 12}; }
+Coord coord_of(int k) {
+    return {k % 3, (k / 3) % 4, k / 12};
+}
 
-std::uint64_t bit(int i) { return std::uint64_t{1} << i; }
+std::uint64_t bit(int i) {
+    return std::uint64_t{1} << i;
+}
 
 using test::SplitMix;
 
@@ -33,7 +37,8 @@ std::vector<CellSet> sample_real_sets() {
     sets.push_back(CellSet{});
     sets.push_back(FullBox);
     for (int k = 0; k < CellCount; ++k) sets.push_back(CellSet::from_bits(bit(k)));
-    for (int k = 0; k <= CellCount; ++k) sets.push_back(CellSet::from_bits(bit(k) - 1)); // cells below k
+    for (int k = 0; k <= CellCount; ++k)
+        sets.push_back(CellSet::from_bits(bit(k) - 1)); // cells below k
     SplitMix rng{12345};
     for (int i = 0; i < 500; ++i) {
         std::uint64_t v = rng.next();
@@ -72,7 +77,8 @@ TEST(CellNumbering, IsABijectionOntoZeroToFiftyNine) {
                 EXPECT_EQ(c.y, y);
                 EXPECT_EQ(c.z, z);
             }
-    for (int k = 0; k < CellCount; ++k) EXPECT_EQ(seen[static_cast<std::size_t>(k)], 1) << "cell " << k;
+    for (int k = 0; k < CellCount; ++k)
+        EXPECT_EQ(seen[static_cast<std::size_t>(k)], 1) << "cell " << k;
 }
 
 TEST(CellNumbering, BoxConstants) {
@@ -206,7 +212,8 @@ TEST(SingleBit64, FigureValues) {
 
 TEST(SingleBit64, EveryEntryIsBitIAlone) {
     ASSERT_EQ(SingleBit64.size(), 64u);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(SingleBit64[static_cast<std::size_t>(i)].bits(), bit(i)) << i;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(SingleBit64[static_cast<std::size_t>(i)].bits(), bit(i)) << i;
 }
 
 TEST(BitsBelow64, FigureValues) {
@@ -247,7 +254,8 @@ TEST(SingleBit32, EntryIsTheBitWithinItsHalf) {
 TEST(SingleBit32, ShiftedIndexSelectsTheCellInTheShiftedHighHalf) {
     // The ascending search indexes by shifted index 32..63, i.e. cells 28..59.
     for (int k = 28; k < CellCount; ++k) {
-        EXPECT_EQ(SingleBit32[static_cast<std::size_t>(k + 4)], to_shifted(SingleBit64[static_cast<std::size_t>(k)]).hi)
+        EXPECT_EQ(SingleBit32[static_cast<std::size_t>(k + 4)],
+                  to_shifted(SingleBit64[static_cast<std::size_t>(k)]).hi)
             << "cell " << k;
     }
 }
@@ -278,7 +286,8 @@ TEST(NeighbourTables, CellAndNeighboursIsNeighboursPlusTheCell) {
         if (k < 60) {
             EXPECT_TRUE(CellAndNeighbours[k] == (Neighbours[k] | SingleBit64[k])) << k;
         }
-        EXPECT_TRUE((Neighbours[k] & SingleBit64[k]).empty()) << "a cell is not its own neighbour: " << k;
+        EXPECT_TRUE((Neighbours[k] & SingleBit64[k]).empty())
+            << "a cell is not its own neighbour: " << k;
     }
 }
 
@@ -292,7 +301,8 @@ TEST(NeighbourTables, AgreeWithManhattanDistanceOne) {
             if (d == 1) expected |= bit(b);
         }
         EXPECT_EQ(Neighbours[static_cast<std::size_t>(a)].bits(), expected) << "cell " << a;
-        EXPECT_EQ(CellAndNeighbours[static_cast<std::size_t>(a)].bits(), expected | bit(a)) << "cell " << a;
+        EXPECT_EQ(CellAndNeighbours[static_cast<std::size_t>(a)].bits(), expected | bit(a))
+            << "cell " << a;
     }
 }
 

@@ -20,7 +20,9 @@
 namespace cubepack {
 namespace {
 
-constexpr std::uint64_t bit(int i) { return std::uint64_t{1} << i; }
+constexpr std::uint64_t bit(int i) {
+    return std::uint64_t{1} << i;
+}
 
 // Face neighbours of cell k, worked out from its coordinates.
 std::uint64_t neighbours_of(int k) {
@@ -37,7 +39,9 @@ std::uint64_t neighbours_of(int k) {
 
 constexpr std::uint64_t FullBoxCells = bit(CellCount) - 1;
 
-bool matches(const HolePattern& h, CellSet board) { return (board & h.mask) == h.expected; }
+bool matches(const HolePattern& h, CellSet board) {
+    return (board & h.mask) == h.expected;
+}
 
 // The cell a pattern names: the one bit of its mask that its expected value lacks.
 int named_cell(const HolePattern& h, bool shifted) {
@@ -82,21 +86,26 @@ TEST_F(HolePatternsTest, EveryListNamesExactlyTheCellsThePlacementCouldIsolate) 
     for (const Side side : Sides)
         for (int k = 0; k < PieceCount; ++k)
             for (int c = 0; c < CellCount; ++c)
-                for (const Placement* r = list_under(PieceTables[static_cast<std::size_t>(k)], c, side.ascending);
+                for (const Placement* r =
+                         list_under(PieceTables[static_cast<std::size_t>(k)], c, side.ascending);
                      !r->mask.empty(); ++r) {
                     ASSERT_NE(r->holes, nullptr) << side.name << " piece " << k << " cell " << c;
-                    const std::uint64_t cells = side.ascending ? r->mask.bits() >> ShiftOffset : r->mask.bits();
+                    const std::uint64_t cells =
+                        side.ascending ? r->mask.bits() >> ShiftOffset : r->mask.bits();
                     const int shift = side.ascending ? ShiftOffset : 0;
                     std::vector<int> named;
                     for (const HolePattern& h : patterns_of(r->holes)) {
                         const int n = named_cell(h, side.ascending);
                         named.push_back(n);
                         if (n < 0) continue;
-                        EXPECT_EQ(h.mask.bits(), (neighbours_of(n) | bit(n)) << shift) << side.name << " cell " << n;
-                        EXPECT_EQ(h.expected.bits(), neighbours_of(n) << shift) << side.name << " cell " << n;
+                        EXPECT_EQ(h.mask.bits(), (neighbours_of(n) | bit(n)) << shift)
+                            << side.name << " cell " << n;
+                        EXPECT_EQ(h.expected.bits(), neighbours_of(n) << shift)
+                            << side.name << " cell " << n;
                     }
                     EXPECT_EQ(named, cells_it_could_isolate(cells, c, side.ascending))
-                        << side.name << " piece " << k << " cell " << c << std::hex << " placement " << cells;
+                        << side.name << " piece " << k << " cell " << c << std::hex << " placement "
+                        << cells;
                 }
 }
 
@@ -143,7 +152,8 @@ TEST_F(HolePatternsTest, OnlyTheTopSymmetryPlacementHasAnEmptyList) {
     for (const Side side : Sides)
         for (int k = 0; k < PieceCount; ++k)
             for (int c = 0; c < CellCount; ++c)
-                for (const Placement* r = list_under(PieceTables[static_cast<std::size_t>(k)], c, side.ascending);
+                for (const Placement* r =
+                         list_under(PieceTables[static_cast<std::size_t>(k)], c, side.ascending);
                      !r->mask.empty(); ++r)
                     if (r->holes[0].mask.empty()) {
                         ++empty_lists;
@@ -170,10 +180,12 @@ TEST_F(HolePatternsTest, APatternMatchesExactlyWhenItsCellIsWalledIn) {
                         if (done) continue;
                         done = true;
                         const auto board = [&](std::uint64_t cells) {
-                            return CellSet::from_bits(side.ascending ? cells << ShiftOffset : cells);
+                            return CellSet::from_bits(side.ascending ? cells << ShiftOffset
+                                                                     : cells);
                         };
                         const std::uint64_t around = neighbours_of(n);
-                        EXPECT_TRUE(matches(h, board(FullBoxCells & ~bit(n)))) << side.name << ' ' << n;
+                        EXPECT_TRUE(matches(h, board(FullBoxCells & ~bit(n))))
+                            << side.name << ' ' << n;
                         EXPECT_TRUE(matches(h, board(around))) << side.name << ' ' << n;
                         EXPECT_FALSE(matches(h, board(FullBoxCells))) << side.name << ' ' << n;
                         EXPECT_FALSE(matches(h, board(around | bit(n)))) << side.name << ' ' << n;

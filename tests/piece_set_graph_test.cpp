@@ -71,7 +71,8 @@ TEST_F(PieceSetGraphTest, EveryNonEmptySubsetHasExactlyOneSharedNode) {
         pending.pop_back();
         const std::uint32_t mask = mask_of(node);
         ASSERT_NE(mask, 0U);
-        EXPECT_TRUE(node_of_mask.emplace(mask, node).second) << "two nodes for the piece mask " << mask;
+        EXPECT_TRUE(node_of_mask.emplace(mask, node).second)
+            << "two nodes for the piece mask " << mask;
         EXPECT_EQ(entry_count(node), static_cast<std::size_t>(std::popcount(mask)));
         for (const PieceSetEntry* e = node; e->table != nullptr; ++e) {
             const std::uint32_t sub = mask & ~(1U << piece_of(e->table));

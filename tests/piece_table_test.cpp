@@ -21,7 +21,9 @@
 namespace cubepack {
 namespace {
 
-constexpr std::uint64_t bit(int i) { return std::uint64_t{1} << i; }
+constexpr std::uint64_t bit(int i) {
+    return std::uint64_t{1} << i;
+}
 
 // Lowest and highest cell by a plain scan over the cell bits.
 int lowest_covered(std::uint64_t cells) {
@@ -93,7 +95,8 @@ constexpr std::array<std::uint32_t, PieceCount> ExpectedPlacementCounts = {
 
 TEST_F(PieceTablesTest, PlacementCountsMatchTheCatalogue) {
     for (int k = 0; k < PieceCount; ++k) {
-        EXPECT_EQ(table(k).placement_count, ExpectedPlacementCounts[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(table(k).placement_count, ExpectedPlacementCounts[static_cast<std::size_t>(k)])
+            << k;
         ASSERT_NE(table(k).placements, nullptr) << k;
         EXPECT_EQ(cell_sets_of(table(k).placements).size(), table(k).placement_count) << k;
     }
@@ -122,7 +125,8 @@ TEST_F(PieceTablesTest, PlacementCopyIsTheGeneratedListWithOneSymmetryClassMembe
             std::set<std::uint64_t> orbit{p.bits()};
             for (const std::uint64_t image : half_turn_images(p.bits())) orbit.insert(image);
             int members_kept = 0;
-            for (const std::uint64_t member : orbit) members_kept += kept_bits.count(member) ? 1 : 0;
+            for (const std::uint64_t member : orbit)
+                members_kept += kept_bits.count(member) ? 1 : 0;
             EXPECT_EQ(members_kept, 1) << std::hex << p.bits();
         }
     }
@@ -144,8 +148,10 @@ TEST_F(PieceTablesTest, EveryPlacementIsFiledOncePerDirectionUnderItsAnchorInOrd
                 if (lowest_covered(p.bits()) == c) want_up.push_back(p.bits() << ShiftOffset);
                 if (highest_covered(p.bits()) == c) want_down.push_back(p.bits());
             }
-            for (const Placement& r : placements_of(table(k).ascending[s])) got_up.push_back(r.mask.bits());
-            for (const Placement& r : placements_of(table(k).descending[d])) got_down.push_back(r.mask.bits());
+            for (const Placement& r : placements_of(table(k).ascending[s]))
+                got_up.push_back(r.mask.bits());
+            for (const Placement& r : placements_of(table(k).descending[d]))
+                got_down.push_back(r.mask.bits());
             EXPECT_EQ(got_up, want_up) << "piece " << k << " ascending cell " << c;
             EXPECT_EQ(got_down, want_down) << "piece " << k << " descending cell " << c;
             ascending_total += got_up.size();
@@ -244,10 +250,13 @@ TEST_F(PieceTablesTest, EveryHintIsTheNextUncoveredPositionInTheSearchDirection)
     for (int k = 0; k < PieceCount; ++k)
         for (int c = 0; c < CellCount; ++c) {
             const int s = c + ShiftOffset;
-            for (const Placement& r : placements_of(table(k).ascending[static_cast<std::size_t>(s)]))
+            for (const Placement& r :
+                 placements_of(table(k).ascending[static_cast<std::size_t>(s)]))
                 EXPECT_EQ(r.hint, expected_ascending_hint(r.mask.bits(), s))
-                    << "piece " << k << " shifted index " << s << std::hex << " mask " << r.mask.bits();
-            for (const Placement& r : placements_of(table(k).descending[static_cast<std::size_t>(c)]))
+                    << "piece " << k << " shifted index " << s << std::hex << " mask "
+                    << r.mask.bits();
+            for (const Placement& r :
+                 placements_of(table(k).descending[static_cast<std::size_t>(c)]))
                 EXPECT_EQ(r.hint, expected_descending_hint(r.mask.bits(), c))
                     << "piece " << k << " cell " << c << std::hex << " mask " << r.mask.bits();
         }
@@ -276,12 +285,15 @@ TEST_F(PieceTablesTest, OnlyTheTopSymmetryPlacementRunsToTheEdge) {
     for (int k = 0; k < PieceCount; ++k)
         for (int c = 0; c < CellCount; ++c) {
             const int s = c + ShiftOffset;
-            for (const Placement& r : placements_of(table(k).ascending[static_cast<std::size_t>(s)]))
+            for (const Placement& r :
+                 placements_of(table(k).ascending[static_cast<std::size_t>(s)]))
                 if (r.hint == 64) ascending_edge.push_back({k, s, r.mask});
-            for (const Placement& r : placements_of(table(k).descending[static_cast<std::size_t>(c)]))
+            for (const Placement& r :
+                 placements_of(table(k).descending[static_cast<std::size_t>(c)]))
                 if (r.hint == -1) ++descending_edge;
             if (c <= LastLowCell)
-                for (const CompactPlacement& r : compacts_of(table(k).low[static_cast<std::size_t>(c)]))
+                for (const CompactPlacement& r :
+                     compacts_of(table(k).low[static_cast<std::size_t>(c)]))
                     if (r.hint == -1) ++descending_edge;
         }
     EXPECT_EQ(descending_edge, 0);
@@ -307,7 +319,8 @@ TEST_F(PieceTablesTest, AnchorsNearTheEdgesHoldNothing) {
             const auto s = static_cast<std::size_t>(c + ShiftOffset);
             EXPECT_TRUE(table(k).ascending[s][0].mask.empty()) << k << ' ' << c;
             EXPECT_EQ(table(k).high[s][0].mask, 0U) << k << ' ' << c;
-            EXPECT_EQ(table(k).ascending_common[s].bits(), ~std::uint64_t{0} << ShiftOffset) << k << ' ' << c;
+            EXPECT_EQ(table(k).ascending_common[s].bits(), ~std::uint64_t{0} << ShiftOffset)
+                << k << ' ' << c;
             EXPECT_EQ(table(k).high_common[s], FullHalf) << k << ' ' << c;
         }
         for (int c = 0; c <= 4; ++c) {
@@ -389,7 +402,8 @@ TEST(PieceTableScratch, SymmetryFlagFilesOneMemberOfEachClass) {
         build_descending_tables(t, list.data(), symmetry);
         std::vector<std::uint64_t> up, down;
         for (int c = 0; c < CellCount; ++c) {
-            for (const Placement& r : placements_of(t.ascending[static_cast<std::size_t>(c + ShiftOffset)]))
+            for (const Placement& r :
+                 placements_of(t.ascending[static_cast<std::size_t>(c + ShiftOffset)]))
                 up.push_back(r.mask.bits() >> ShiftOffset);
             for (const Placement& r : placements_of(t.descending[static_cast<std::size_t>(c)]))
                 down.push_back(r.mask.bits());

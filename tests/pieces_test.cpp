@@ -30,7 +30,9 @@ Cubes cubes_of(std::uint64_t bits) {
         if ((bits >> b & 1) != 0) c.push_back({b % 4, (b / 4) % 4, b / 16});
     return sorted(c);
 }
-Cubes cubes_of(const ShapeRecord& r) { return cubes_of(r.shape_bits); }
+Cubes cubes_of(const ShapeRecord& r) {
+    return cubes_of(r.shape_bits);
+}
 
 std::uint64_t bits_of(const Cubes& c) {
     std::uint64_t v = 0;
@@ -55,7 +57,9 @@ Cube extents_of(const Cubes& c) {
     return e;
 }
 
-Cube extents_of(const ShapeRecord& r) { return {r.x_extent, r.y_extent, r.z_extent}; }
+Cube extents_of(const ShapeRecord& r) {
+    return {r.x_extent, r.y_extent, r.z_extent};
+}
 
 ShapeRecord record_of(const Cubes& c) {
     const Cube e = extents_of(c);
@@ -64,7 +68,8 @@ ShapeRecord record_of(const Cubes& c) {
 }
 
 int determinant(const Matrix& m) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
@@ -107,7 +112,9 @@ OrientationList orientations_of(int piece) {
     return list;
 }
 
-const ShapeRecord& rec(const OrientationList& l, int i) { return l.records[static_cast<std::size_t>(i)]; }
+const ShapeRecord& rec(const OrientationList& l, int i) {
+    return l.records[static_cast<std::size_t>(i)];
+}
 
 std::set<std::uint64_t> shape_set(const OrientationList& l) {
     std::set<std::uint64_t> s;
@@ -135,7 +142,10 @@ const std::array<CatalogueRow, 12>& catalogue_rows() {
         {{2, 2, 2}, 0x10031, 0, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}}},
         {{1, 3, 3}, 0x110110, 0x10, {{0, 1, 0}, {0, 2, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 2}}},
         {{1, 3, 3}, 0x1110010, 0x10, {{0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 1, 2}}},
-        {{1, 4, 2}, 0x1011111, 0, {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}, {0, 2, 1}}},
+        {{1, 4, 2},
+         0x1011111,
+         0,
+         {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}, {0, 2, 1}}},
     }};
     return rows;
 }
@@ -210,7 +220,8 @@ TEST(Catalogue, OrientationListOfLoadsRecordZeroOnly) {
         const OrientationList l = orientation_list_of(p);
         EXPECT_EQ(l.count, 1);
         EXPECT_EQ(rec(l, 0), Catalogue[static_cast<std::size_t>(p)]);
-        for (int i = 1; i < 64; ++i) EXPECT_EQ(rec(l, i), ShapeRecord{}) << "piece " << p << " record " << i;
+        for (int i = 1; i < 64; ++i)
+            EXPECT_EQ(rec(l, i), ShapeRecord{}) << "piece " << p << " record " << i;
     }
 }
 
@@ -282,12 +293,14 @@ TEST(QuarterTurns, AreProperRotations) {
 
 TEST(GenerateOrientations, CountsPerPiece) {
     for (int p = 0; p < 12; ++p) {
-        EXPECT_EQ(orientations_of(p).count, ExpectedOrientations[static_cast<std::size_t>(p)]) << "piece " << p;
+        EXPECT_EQ(orientations_of(p).count, ExpectedOrientations[static_cast<std::size_t>(p)])
+            << "piece " << p;
     }
 }
 
 TEST(GenerateOrientations, RecordZeroIsTheCatalogueRecord) {
-    for (int p = 0; p < 12; ++p) EXPECT_EQ(rec(orientations_of(p), 0), Catalogue[static_cast<std::size_t>(p)]) << p;
+    for (int p = 0; p < 12; ++p)
+        EXPECT_EQ(rec(orientations_of(p), 0), Catalogue[static_cast<std::size_t>(p)]) << p;
 }
 
 TEST(GenerateOrientations, RecordsPastCountAreZero) {
@@ -303,12 +316,14 @@ TEST(GenerateOrientations, RecordsPastCountAreZero) {
 TEST(GenerateOrientations, EveryRecordIsAnchoredDistinctAndHasTheCubeCount) {
     for (int p = 0; p < 12; ++p) {
         const OrientationList l = orientations_of(p);
-        EXPECT_EQ(shape_set(l).size(), static_cast<std::size_t>(l.count)) << "piece " << p << ": no repeats";
+        EXPECT_EQ(shape_set(l).size(), static_cast<std::size_t>(l.count))
+            << "piece " << p << ": no repeats";
         for (int i = 0; i < l.count; ++i) {
             const Cubes c = cubes_of(rec(l, i));
             EXPECT_EQ(anchored(c), c) << p << "/" << i;
             EXPECT_EQ(extents_of(c), extents_of(rec(l, i))) << p << "/" << i;
-            EXPECT_EQ(static_cast<int>(c.size()), ExpectedCubes[static_cast<std::size_t>(p)]) << p << "/" << i;
+            EXPECT_EQ(static_cast<int>(c.size()), ExpectedCubes[static_cast<std::size_t>(p)])
+                << p << "/" << i;
         }
     }
 }
@@ -343,7 +358,9 @@ TEST(GenerateOrientations, OrderFollowsTheThreeStages) {
     // The three stages, rewritten on cube lists with the coordinate formulas.
     for (int p = 0; p < 12; ++p) {
         std::vector<Cubes> list{cubes_of(Catalogue[static_cast<std::size_t>(p)])};
-        auto turned = [](const Cubes& c, Cubes (*q)(const Cubes&, const Cube&)) { return q(c, extents_of(c)); };
+        auto turned = [](const Cubes& c, Cubes (*q)(const Cubes&, const Cube&)) {
+            return q(c, extents_of(c));
+        };
         // Stage 1.
         const Cubes r1 = turned(list[0], quarter_z);
         if (r1 != list[0]) {
@@ -375,7 +392,8 @@ TEST(GenerateOrientations, OrderFollowsTheThreeStages) {
         const OrientationList l = orientations_of(p);
         ASSERT_EQ(static_cast<std::size_t>(l.count), list.size()) << "piece " << p;
         for (int i = 0; i < l.count; ++i) {
-            EXPECT_EQ(rec(l, i), record_of(list[static_cast<std::size_t>(i)])) << "piece " << p << " record " << i;
+            EXPECT_EQ(rec(l, i), record_of(list[static_cast<std::size_t>(i)]))
+                << "piece " << p << " record " << i;
         }
     }
 }
@@ -407,7 +425,8 @@ TEST(IndependentRotations, TwentyFourProperRotationMatrices) {
 TEST(IndependentRotations, SameSetAsGenerateOrientations) {
     const std::vector<Matrix> proper = signed_permutation_matrices(+1);
     for (int p = 0; p < 12; ++p) {
-        const std::set<std::uint64_t> expected = orbit(cubes_of(Catalogue[static_cast<std::size_t>(p)]), proper);
+        const std::set<std::uint64_t> expected =
+            orbit(cubes_of(Catalogue[static_cast<std::size_t>(p)]), proper);
         const OrientationList l = orientations_of(p);
         EXPECT_EQ(shape_set(l), expected) << "piece " << p;
         // Orbit-stabiliser: the count is 24 divided by the number of self-maps.
@@ -427,7 +446,8 @@ TEST(IndependentRotations, PieceEightsMirrorImageNeverAppears) {
     // Piece 8 is chiral: its 12 mirror images are all distinct from its rotations.
     EXPECT_EQ(mirrors.size(), 12u);
     for (int i = 0; i < l.count; ++i) {
-        EXPECT_EQ(mirrors.count(rec(l, i).shape_bits), 0u) << "record " << i << " is a mirror image";
+        EXPECT_EQ(mirrors.count(rec(l, i).shape_bits), 0u)
+            << "record " << i << " is a mirror image";
     }
     // The plain mirror x -> -x in particular.
     const Cubes mirror = anchored([&] {
@@ -449,7 +469,8 @@ TEST(IndependentRotations, NoPieceGetsAnImproperImageOutsideItsOrbit) {
         const std::set<std::uint64_t> mirrors = orbit(c, improper);
         const bool chiral = rotations != mirrors;
         EXPECT_EQ(chiral, p == 8) << "piece " << p;
-        for (std::uint64_t b : shape_set(orientations_of(p))) EXPECT_EQ(rotations.count(b), 1u) << "piece " << p;
+        for (std::uint64_t b : shape_set(orientations_of(p)))
+            EXPECT_EQ(rotations.count(b), 1u) << "piece " << p;
     }
 }
 

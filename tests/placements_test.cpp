@@ -21,16 +21,23 @@
 namespace cubepack {
 namespace {
 
-constexpr std::array<int, 12> ExpectedPlacements{252, 160, 224, 224, 576, 160, 504, 160, 288, 320, 40, 224};
+constexpr std::array<int, 12> ExpectedPlacements{252, 160, 224, 224, 576, 160,
+                                                 504, 160, 288, 320, 40,  224};
 constexpr std::array<int, 12> ExpectedCubes{5, 5, 5, 5, 5, 5, 5, 5, 4, 5, 5, 6};
 
 struct Coord {
     int x, y, z;
 };
-Coord coord_of(int k) { return {k % 3, (k / 3) % 4, k / 12}; }
-int cell_of(int x, int y, int z) { return x + 3 * y + 12 * z; } // written out, not cell_index
+Coord coord_of(int k) {
+    return {k % 3, (k / 3) % 4, k / 12};
+}
+int cell_of(int x, int y, int z) {
+    return x + 3 * y + 12 * z;
+} // written out, not cell_index
 
-std::uint64_t bit(int i) { return std::uint64_t{1} << i; }
+std::uint64_t bit(int i) {
+    return std::uint64_t{1} << i;
+}
 
 std::vector<int> cells_of(CellSet s) {
     std::vector<int> c;
@@ -68,7 +75,9 @@ std::vector<CellSet> placements_of(const OrientationList& l) {
     return list_of(*b);
 }
 
-std::vector<CellSet> placements_of(int piece) { return placements_of(orientations_of(piece)); }
+std::vector<CellSet> placements_of(int piece) {
+    return placements_of(orientations_of(piece));
+}
 
 OrientationList single(const ShapeRecord& r) {
     OrientationList l;
@@ -83,7 +92,8 @@ ShapeRecord block(int X, int Y, int Z) {
     for (int z = 0; z < Z; ++z)
         for (int y = 0; y < Y; ++y)
             for (int x = 0; x < X; ++x) bits |= bit(x + 4 * y + 16 * z);
-    return {static_cast<std::int8_t>(X), static_cast<std::int8_t>(Y), static_cast<std::int8_t>(Z), bits};
+    return {static_cast<std::int8_t>(X), static_cast<std::int8_t>(Y), static_cast<std::int8_t>(Z),
+            bits};
 }
 
 // The shape of a placement moved back to the origin, as local shape bits (x + 4y + 16z).
@@ -112,7 +122,8 @@ bool connected(CellSet s) {
         todo.pop_back();
         for (int k : cells) {
             const Coord b = coord_of(k);
-            if (std::abs(a.x - b.x) + std::abs(a.y - b.y) + std::abs(a.z - b.z) == 1 && reached.insert(k).second)
+            if (std::abs(a.x - b.x) + std::abs(a.y - b.y) + std::abs(a.z - b.z) == 1 &&
+                reached.insert(k).second)
                 todo.push_back(k);
         }
     }
@@ -159,8 +170,10 @@ TEST(GeneratePlacements, PieceTenSplitByOrientation) {
     const std::array<int, 3> expected{18, 12, 10};
     std::vector<CellSet> concatenated;
     for (int i = 0; i < 3; ++i) {
-        const std::vector<CellSet> one = placements_of(single(l.records[static_cast<std::size_t>(i)]));
-        EXPECT_EQ(static_cast<int>(one.size()), expected[static_cast<std::size_t>(i)]) << "orientation " << i;
+        const std::vector<CellSet> one =
+            placements_of(single(l.records[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(static_cast<int>(one.size()), expected[static_cast<std::size_t>(i)])
+            << "orientation " << i;
         concatenated.insert(concatenated.end(), one.begin(), one.end());
     }
     // The whole list is the per-orientation lists in orientation order.
@@ -172,7 +185,8 @@ TEST(GeneratePlacements, CountPerOrientationFollowsTheExtents) {
         const OrientationList l = orientations_of(p);
         for (int i = 0; i < l.count; ++i) {
             const ShapeRecord& r = l.records[static_cast<std::size_t>(i)];
-            const int expected = r.x_extent > 3 ? 0 : (4 - r.x_extent) * (5 - r.y_extent) * (6 - r.z_extent);
+            const int expected =
+                r.x_extent > 3 ? 0 : (4 - r.x_extent) * (5 - r.y_extent) * (6 - r.z_extent);
             EXPECT_EQ(static_cast<int>(placements_of(single(r)).size()), expected) << p << "/" << i;
         }
     }
@@ -236,7 +250,8 @@ TEST(GeneratePlacements, WholeOrderAgreesWithCellByCellMoves) {
             for (const auto& d : offsets) {
                 std::uint64_t v = 0;
                 for (int b = 0; b < 64; ++b)
-                    if ((r.shape_bits >> b & 1) != 0) v |= bit(cell_of(b % 4 + d[0], (b / 4) % 4 + d[1], b / 16 + d[2]));
+                    if ((r.shape_bits >> b & 1) != 0)
+                        v |= bit(cell_of(b % 4 + d[0], (b / 4) % 4 + d[1], b / 16 + d[2]));
                 expected.push_back(CellSet::from_bits(v));
             }
         }
@@ -248,13 +263,16 @@ TEST(GeneratePlacements, EveryPlacementIsAValidDistinctCopyOfAnOrientation) {
     for (int p = 0; p < 12; ++p) {
         const OrientationList l = orientations_of(p);
         std::set<std::uint64_t> shapes;
-        for (int i = 0; i < l.count; ++i) shapes.insert(l.records[static_cast<std::size_t>(i)].shape_bits);
+        for (int i = 0; i < l.count; ++i)
+            shapes.insert(l.records[static_cast<std::size_t>(i)].shape_bits);
         const std::vector<CellSet> list = placements_of(l);
         std::set<std::uint64_t> distinct;
         for (const CellSet& s : list) {
             EXPECT_EQ(s.bits() >> 60, 0u) << "piece " << p << ": no bit at or above 60";
-            EXPECT_EQ(__builtin_popcountll(s.bits()), ExpectedCubes[static_cast<std::size_t>(p)]) << "piece " << p;
-            EXPECT_EQ(shapes.count(local_shape(s)), 1u) << "piece " << p << " " << std::hex << s.bits();
+            EXPECT_EQ(__builtin_popcountll(s.bits()), ExpectedCubes[static_cast<std::size_t>(p)])
+                << "piece " << p;
+            EXPECT_EQ(shapes.count(local_shape(s)), 1u)
+                << "piece " << p << " " << std::hex << s.bits();
             EXPECT_TRUE(connected(s)) << "piece " << p << " " << std::hex << s.bits();
             distinct.insert(s.bits());
         }
@@ -293,8 +311,10 @@ TEST(GeneratePlacements, TerminatorFollowsAndTheRestIsCleared) {
     for (int p = 0; p < 12; ++p) {
         auto b = new_buffer();
         generate_placements(orientations_of(p), *b);
-        const std::size_t n = static_cast<std::size_t>(ExpectedPlacements[static_cast<std::size_t>(p)]);
-        for (std::size_t i = 0; i < n; ++i) ASSERT_FALSE((*b)[i].empty()) << "piece " << p << " entry " << i;
+        const std::size_t n =
+            static_cast<std::size_t>(ExpectedPlacements[static_cast<std::size_t>(p)]);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_FALSE((*b)[i].empty()) << "piece " << p << " entry " << i;
         for (std::size_t i = n; i < PlacementCapacity; ++i)
             ASSERT_TRUE((*b)[i].empty()) << "piece " << p << " entry " << i;
     }
@@ -324,8 +344,11 @@ TEST(GeneratePlacements, ExactlyNineteenNinetyNineFit) {
 // ---------------------------------------------------------------------------------------
 // Capacity
 
-// The program must end by exit() with a failure status (the implementation uses 2), not by a signal.
-bool exited_non_zero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+// The program must end by exit() with a failure status (the implementation uses 2), not by a
+// signal.
+bool exited_non_zero(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+}
 
 TEST(PlacementCapacityDeathTest, SixtyFourSingleCubesStopTheProgram) {
     OrientationList l;
@@ -352,9 +375,12 @@ TEST(BoxRotations, AgreeWithTheCellNumberFormulas) {
     for (int k = 0; k < 60; ++k) {
         const Coord c = coord_of(k);
         const CellSet one = CellSet::from_bits(bit(k));
-        EXPECT_EQ(half_turn_about_z(one).bits(), bit(11 - (c.x + 3 * c.y) + 12 * c.z)) << "cell " << k;
-        EXPECT_EQ(half_turn_about_y(one).bits(), bit((2 - c.x) + 3 * c.y + 12 * (4 - c.z))) << "cell " << k;
-        EXPECT_EQ(half_turn_about_x(one).bits(), bit(c.x + 3 * (3 - c.y) + 12 * (4 - c.z))) << "cell " << k;
+        EXPECT_EQ(half_turn_about_z(one).bits(), bit(11 - (c.x + 3 * c.y) + 12 * c.z))
+            << "cell " << k;
+        EXPECT_EQ(half_turn_about_y(one).bits(), bit((2 - c.x) + 3 * c.y + 12 * (4 - c.z)))
+            << "cell " << k;
+        EXPECT_EQ(half_turn_about_x(one).bits(), bit(c.x + 3 * (3 - c.y) + 12 * (4 - c.z)))
+            << "cell " << k;
     }
 }
 
@@ -379,7 +405,8 @@ TEST(BoxRotations, EachIsItsOwnInverseAndTheyComposeToTheThird) {
         EXPECT_TRUE(half_turn_about_y(half_turn_about_y(s)) == s);
         EXPECT_TRUE(half_turn_about_x(half_turn_about_x(s)) == s);
         EXPECT_TRUE(half_turn_about_z(half_turn_about_y(s)) == half_turn_about_x(s));
-        EXPECT_EQ(__builtin_popcountll(half_turn_about_z(s).bits()), __builtin_popcountll(s.bits()));
+        EXPECT_EQ(__builtin_popcountll(half_turn_about_z(s).bits()),
+                  __builtin_popcountll(s.bits()));
     }
 }
 
@@ -462,7 +489,8 @@ TEST(SymmetryFilter, EveryClassHasOneSurvivorTheLastInRepresentativeOrder) {
         for (const CellSet& s : l) {
             if (done.count(s.bits()) != 0) continue;
             std::vector<CellSet> cls{s};
-            for (const CellSet& image : {half_turn_about_z(s), half_turn_about_y(s), half_turn_about_x(s)})
+            for (const CellSet& image :
+                 {half_turn_about_z(s), half_turn_about_y(s), half_turn_about_x(s)})
                 if (std::find(cls.begin(), cls.end(), image) == cls.end()) cls.push_back(image);
             ++classes;
             if (p == 6) {
@@ -471,7 +499,8 @@ TEST(SymmetryFilter, EveryClassHasOneSurvivorTheLastInRepresentativeOrder) {
             const CellSet last = *std::max_element(cls.begin(), cls.end(), before);
             int passing = 0;
             for (const CellSet& m : cls) {
-                ASSERT_EQ(members.count(m.bits()), 1u) << "piece " << p << ": images are placements too";
+                ASSERT_EQ(members.count(m.bits()), 1u)
+                    << "piece " << p << ": images are placements too";
                 done.insert(m.bits());
                 const bool keeps = is_class_representative(m, b->data());
                 passing += keeps ? 1 : 0;
@@ -492,13 +521,16 @@ TEST(SymmetryFilter, ResultDoesNotDependOnListOrder) {
     std::reverse(reversed.begin(), reversed.end());
     reversed.push_back(CellSet{});
     for (std::size_t i = 0; (*b)[i].bits() != 0; ++i)
-        EXPECT_EQ(is_class_representative((*b)[i], b->data()), is_class_representative((*b)[i], reversed.data())) << i;
+        EXPECT_EQ(is_class_representative((*b)[i], b->data()),
+                  is_class_representative((*b)[i], reversed.data()))
+            << i;
 }
 
 TEST(SymmetryFilter, ListStartingWithZeroKeepsEverything) {
     const CellSet empty_list[1] = {CellSet{}};
     for (int p = 0; p < 12; ++p)
-        for (const CellSet& s : placements_of(p)) EXPECT_TRUE(is_class_representative(s, empty_list)) << std::hex << s.bits();
+        for (const CellSet& s : placements_of(p))
+            EXPECT_TRUE(is_class_representative(s, empty_list)) << std::hex << s.bits();
     // Even a list with more entries after a leading zero.
     const CellSet p6 = cell_set_of({0, 3, 12, 15, 18});
     const CellSet leading_zero[3] = {CellSet{}, half_turn_about_x(p6), CellSet{}};
@@ -531,9 +563,11 @@ TEST(SymmetryFilter, AnImageEqualToItselfNeverDrops) {
     for (int p = 0; p < 12; ++p) {
         for (const CellSet& s : placements_of(p)) {
             const CellSet alone[2] = {s, CellSet{}};
-            const bool fixed = half_turn_about_z(s) == s || half_turn_about_y(s) == s || half_turn_about_x(s) == s;
+            const bool fixed =
+                half_turn_about_z(s) == s || half_turn_about_y(s) == s || half_turn_about_x(s) == s;
             self_images += fixed ? 1 : 0;
-            EXPECT_TRUE(is_class_representative(s, alone)) << "piece " << p << " " << std::hex << s.bits();
+            EXPECT_TRUE(is_class_representative(s, alone))
+                << "piece " << p << " " << std::hex << s.bits();
         }
     }
     EXPECT_GT(self_images, 0);

@@ -52,13 +52,15 @@ std::string read_file(const std::string& path) {
 std::string scratch_path(const char* what) {
     static std::atomic<int> serial{0};
     std::ostringstream name;
-    name << ::testing::TempDir() << "programs_test_" << ::getpid() << '_' << serial++ << '_' << what;
+    name << ::testing::TempDir() << "programs_test_" << ::getpid() << '_' << serial++ << '_'
+         << what;
     return name.str();
 }
 
 // Runs the program with the given arguments; standard error always goes to a file that is
 // read back, standard output as the target says.
-ChildRun run_child(const Program& program, const std::vector<std::string>& args, OutputTarget target) {
+ChildRun run_child(const Program& program, const std::vector<std::string>& args,
+                   OutputTarget target) {
     const std::string out_path = scratch_path("out");
     const std::string err_path = scratch_path("err");
 
@@ -66,7 +68,8 @@ ChildRun run_child(const Program& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&actions);
     switch (target) {
     case OutputTarget::Captured:
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         break;
     case OutputTarget::DevFull:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
@@ -75,7 +78,8 @@ ChildRun run_child(const Program& program, const std::vector<std::string>& args,
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         break;
     }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     std::vector<std::string> argv_text{program.path};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -147,10 +151,14 @@ TEST_P(ProgramTest, FullRunPrintsFourLinesAndTheTotalSlow) {
         else
             ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(clock[i]))) << lines[3];
     }
-    const std::int32_t ms = ((std::stoi(clock.substr(0, 2)) * 60 + std::stoi(clock.substr(3, 2))) * 60 +
-                             std::stoi(clock.substr(6, 2))) * 1000 + std::stoi(clock.substr(9, 3));
+    const std::int32_t ms =
+        ((std::stoi(clock.substr(0, 2)) * 60 + std::stoi(clock.substr(3, 2))) * 60 +
+         std::stoi(clock.substr(6, 2))) *
+            1000 +
+        std::stoi(clock.substr(9, 3));
     EXPECT_GT(ms, 0);
-    EXPECT_LE(ms, static_cast<std::int32_t>(run.seconds * 1000.0) + 1) << "the report covers more than the run";
+    EXPECT_LE(ms, static_cast<std::int32_t>(run.seconds * 1000.0) + 1)
+        << "the report covers more than the run";
     EXPECT_EQ(lines[3] + "\n", format_result_line(409963, ms));
 }
 
@@ -182,14 +190,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::Values(SingleThreaded
                              return std::string(param_info.param.name);
                          });
 
-INSTANTIATE_TEST_SUITE_P(Programs, UnwritableOutputTest,
-                         ::testing::Values(UnwritableCase{SingleThreaded, OutputTarget::DevFull, "st_DevFull"},
-                                           UnwritableCase{TwoWorkers, OutputTarget::DevFull, "mt_DevFull"},
-                                           UnwritableCase{SingleThreaded, OutputTarget::Closed, "st_Closed"},
-                                           UnwritableCase{TwoWorkers, OutputTarget::Closed, "mt_Closed"}),
-                         [](const ::testing::TestParamInfo<UnwritableCase>& param_info) {
-                             return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, UnwritableOutputTest,
+    ::testing::Values(UnwritableCase{SingleThreaded, OutputTarget::DevFull, "st_DevFull"},
+                      UnwritableCase{TwoWorkers, OutputTarget::DevFull, "mt_DevFull"},
+                      UnwritableCase{SingleThreaded, OutputTarget::Closed, "st_Closed"},
+                      UnwritableCase{TwoWorkers, OutputTarget::Closed, "mt_Closed"}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 } // namespace
 } // namespace cubepack

@@ -1,8 +1,8 @@
 // Tests of the banner, the result line and the clock arithmetic behind its time fields.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,14 +37,16 @@ public:
 
     bool read(ParsedLine& out, bool any_rate) {
         std::size_t total_digits = 0;
-        if (!digits(0, out.total, total_digits) || total_digits == 0 || total_digits > 10) return false;
+        if (!digits(0, out.total, total_digits) || total_digits == 0 || total_digits > 10)
+            return false;
         unsigned long h = 0;
         unsigned long m = 0;
         unsigned long s = 0;
         unsigned long ms = 0;
         std::size_t n = 0;
-        if (!(literal(" Solutions found. Elapsed time ") && digits(2, h, n) && literal(":") && digits(2, m, n) &&
-              literal(":") && digits(2, s, n) && literal(".") && digits(3, ms, n) && literal(".  ")))
+        if (!(literal(" Solutions found. Elapsed time ") && digits(2, h, n) && literal(":") &&
+              digits(2, m, n) && literal(":") && digits(2, s, n) && literal(".") &&
+              digits(3, ms, n) && literal(".  ")))
             return false;
         out.hours = static_cast<long>(h);
         out.minutes = static_cast<long>(m);
@@ -52,13 +54,15 @@ public:
         out.millis = static_cast<long>(ms);
 
         const std::string tail = " L/s\n";
-        if (line_.size() < pos_ + tail.size() || line_.compare(line_.size() - tail.size(), tail.size(), tail) != 0)
+        if (line_.size() < pos_ + tail.size() ||
+            line_.compare(line_.size() - tail.size(), tail.size(), tail) != 0)
             return false;
         const std::string rate = line_.substr(pos_, line_.size() - tail.size() - pos_);
         if (rate.empty() || rate.find_first_of(" \n") != std::string::npos) return false;
         if (!any_rate) {
             const std::size_t point = rate.find('.');
-            if (point == std::string::npos || point == 0 || rate.size() - point - 1 != 6) return false;
+            if (point == std::string::npos || point == 0 || rate.size() - point - 1 != 6)
+                return false;
             for (std::size_t i = 0; i < rate.size(); ++i)
                 if (i != point && !std::isdigit(static_cast<unsigned char>(rate[i]))) return false;
         }
@@ -114,7 +118,8 @@ TEST(LineReaderTest, AcceptsOnlyTheExactShape) {
 TEST(BannerTest, IsOneAddressLineFollowedByAnEmptyLine) {
     const std::string banner(Banner);
     ASSERT_GE(banner.size(), 3U);
-    EXPECT_EQ(banner.find('\n'), banner.size() - 2) << "only the last two characters are line breaks";
+    EXPECT_EQ(banner.find('\n'), banner.size() - 2)
+        << "only the last two characters are line breaks";
     EXPECT_EQ(banner.substr(banner.size() - 2), "\n\n");
     EXPECT_NE(banner.find('@'), std::string::npos) << "the banner names a contact address";
     EXPECT_EQ(banner.find('%'), std::string::npos) << "the banner is plain text, not a format";
@@ -143,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{0, 999, "0 Solutions found. Elapsed time 00:00:00.999.  0.000000 L/s\n"},
         LineCase{1, 60000, "1 Solutions found. Elapsed time 00:01:00.000.  0.016667 L/s\n"},
         // 25 hours: the hours field wraps at 24 and no day count is written.
-        LineCase{90000, 90000000, "90000 Solutions found. Elapsed time 01:00:00.000.  1.000000 L/s\n"},
+        LineCase{90000, 90000000,
+                 "90000 Solutions found. Elapsed time 01:00:00.000.  1.000000 L/s\n"},
         LineCase{3, 86400000, "3 Solutions found. Elapsed time 00:00:00.000.  0.000035 L/s\n"},
         LineCase{12, 86399999, "12 Solutions found. Elapsed time 23:59:59.999.  0.000139 L/s\n"},
         // The longest time the signed 32-bit millisecond count can hold: 596 h 31 m 23.647 s.
@@ -154,16 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "2147483648 Solutions found. Elapsed time 00:00:01.000.  2147483648.000000 L/s\n"},
         LineCase{4294967295U, 1000,
                  "4294967295 Solutions found. Elapsed time 00:00:01.000.  4294967295.000000 L/s\n"},
-        LineCase{4294967295U, 1,
-                 "4294967295 Solutions found. Elapsed time 00:00:00.001.  4294967295000.000000 L/s\n"},
+        LineCase{
+            4294967295U, 1,
+            "4294967295 Solutions found. Elapsed time 00:00:00.001.  4294967295000.000000 L/s\n"},
         // A full run of the single-threaded program, as it printed it.
-        LineCase{409963, 27350, "409963 Solutions found. Elapsed time 00:00:27.350.  14989.506399 L/s\n"}));
+        LineCase{409963, 27350,
+                 "409963 Solutions found. Elapsed time 00:00:27.350.  14989.506399 L/s\n"}));
 
 // Reads every line back and rebuilds the time and rate from its fields, over a spread of
 // times that crosses every field boundary and wraps the hours several times.
 TEST(ResultLineFieldsTest, ReadBackToTheElapsedTimeAndRate) {
-    std::vector<std::int32_t> times{1, 59, 999, 1000, 59999, 60000, 3599999, 3600000,
-                                    86399999, 86400000, 86400001, 2147483647};
+    std::vector<std::int32_t> times{1,       59,      999,      1000,     59999,    60000,
+                                    3599999, 3600000, 86399999, 86400000, 86400001, 2147483647};
     constexpr std::int64_t WideStep = 16777259;
     for (std::int64_t ms = 1; ms < std::numeric_limits<std::int32_t>::max(); ms += WideStep)
         times.push_back(static_cast<std::int32_t>(ms));
@@ -182,7 +190,8 @@ TEST(ResultLineFieldsTest, ReadBackToTheElapsedTimeAndRate) {
             EXPECT_LT(p.seconds, 60) << line;
             const long rebuilt = ((p.hours * 60 + p.minutes) * 60 + p.seconds) * 1000 + p.millis;
             EXPECT_EQ(rebuilt, static_cast<long>(ms) % MsPerDay) << line;
-            const double expected_rate = static_cast<double>(total) * 1000.0 / static_cast<double>(ms);
+            const double expected_rate =
+                static_cast<double>(total) * 1000.0 / static_cast<double>(ms);
             EXPECT_NEAR(p.rate, expected_rate, 1e-6 + expected_rate * 1e-12) << line;
         }
     }
@@ -232,16 +241,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ElapsedMillisecondsTest,
     ::testing::Values(
         ElapsedCase{"Whole", nanoseconds(0), milliseconds(1234), 1234},
-        ElapsedCase{"SubMillisecondTruncated", nanoseconds(0), milliseconds(1234) + nanoseconds(999999), 1234},
+        ElapsedCase{"SubMillisecondTruncated", nanoseconds(0),
+                    milliseconds(1234) + nanoseconds(999999), 1234},
         ElapsedCase{"UnderOneMillisecond", nanoseconds(0), nanoseconds(999999), 0},
         ElapsedCase{"Zero", nanoseconds(0), nanoseconds(0), 0},
         ElapsedCase{"LongUptime", LongUptime, milliseconds(1234), 1234},
         // 0.9 ms into a millisecond plus 1234.2 ms: rounding each reading first would give 1235.
         ElapsedCase{"SubtractedBeforeTruncating", LongUptime + nanoseconds(900000),
                     milliseconds(1234) + nanoseconds(200000), 1234},
-        ElapsedCase{"LongestSpan", LongUptime, milliseconds(std::numeric_limits<std::int32_t>::max()),
+        ElapsedCase{"LongestSpan", LongUptime,
+                    milliseconds(std::numeric_limits<std::int32_t>::max()),
                     std::numeric_limits<std::int32_t>::max()}),
-    [](const ::testing::TestParamInfo<ElapsedCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<ElapsedCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // Two real readings taken around a pause come out at least as long as the pause.
 TEST(ElapsedMillisecondsClockTest, RealReadingsCoverAPause) {

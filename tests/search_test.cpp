@@ -29,7 +29,7 @@ constexpr int TopCell = CellCount - 1;
 constexpr int BottomIndex = ShiftOffset;
 
 class TablesEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override { build_tables(); }
 };
 [[maybe_unused]] ::testing::Environment* const tables_environment =
@@ -112,7 +112,7 @@ std::vector<std::uint64_t> placement_list(int piece) {
 // piece that covers it and misses the board, scanning each piece's whole list. No anchor
 // tables, no hints, no hole patterns, no halves.
 class ReferenceCounter {
-  public:
+public:
     ReferenceCounter() {
         for (int k = 0; k < PieceCount; ++k)
             lists_[static_cast<std::size_t>(k)] = placement_list(k);
@@ -136,7 +136,7 @@ class ReferenceCounter {
         return lists_[static_cast<std::size_t>(piece)];
     }
 
-  private:
+private:
     std::array<std::vector<std::uint64_t>, PieceCount> lists_;
 };
 
@@ -192,7 +192,7 @@ using Packing = std::array<std::uint64_t, PieceCount>;
 // Random packings by a randomised depth-first fill of the lowest empty cell; each attempt
 // has a node budget so that an unlucky start is abandoned rather than explored to the end.
 class PackingGenerator {
-  public:
+public:
     explicit PackingGenerator(std::uint32_t seed) : random_(seed) {
         for (int k = 0; k < PieceCount; ++k)
             for (std::uint64_t p : reference().list(k))
@@ -207,7 +207,7 @@ class PackingGenerator {
         }
     }
 
-  private:
+private:
     struct Candidate {
         int piece;
         std::uint64_t mask;

@@ -59,7 +59,8 @@ std::vector<const void*> expected_blocks_in_build_order() {
     for (const bool ascending : {true, false})
         for (const PieceTable& t : PieceTables)
             for (std::size_t c = 0; c < CellCount; ++c)
-                for (const Placement* r = ascending ? t.ascending[c + ShiftOffset] : t.descending[c];
+                for (const Placement* r = ascending ? t.ascending[c + ShiftOffset]
+                                                    : t.descending[c];
                      !r->mask.empty(); ++r)
                     out.push_back(r->holes);
     std::vector<bool> reached(NodeMemoCapacity, false);
@@ -93,7 +94,8 @@ std::vector<std::uint64_t> table_contents() {
             for (const CompactPlacement* list : {t.high[i], t.low[i]}) {
                 if (list == nullptr) continue;
                 for (const CompactPlacement* r = list; r->mask != 0; ++r)
-                    out.push_back(std::uint64_t{r->mask} << 32 | static_cast<std::uint32_t>(r->hint));
+                    out.push_back(std::uint64_t{r->mask} << 32 |
+                                  static_cast<std::uint32_t>(r->hint));
                 out.push_back(0);
             }
         }

@@ -20,7 +20,7 @@ namespace cubepack {
 namespace {
 
 class TablesEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override { build_tables(); }
 };
 [[maybe_unused]] ::testing::Environment* const tables_environment =

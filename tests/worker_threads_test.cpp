@@ -39,7 +39,8 @@ constexpr std::uint32_t LeftMask = left_mask();
 // The cubes of the pieces left, which the empty cells of an item must number exactly.
 constexpr int left_cells() {
     int cells = 0;
-    for (int k : LeftPieces) cells += std::popcount(Catalogue[static_cast<std::size_t>(k)].shape_bits);
+    for (int k : LeftPieces)
+        cells += std::popcount(Catalogue[static_cast<std::size_t>(k)].shape_bits);
     return cells;
 }
 
@@ -85,14 +86,17 @@ private:
         }
         const std::uint32_t allowed = (unplaced & LeftMask) != 0 ? (unplaced & LeftMask) : unplaced;
         const CellSet empty = ~board & FullBox;
-        const auto target = static_cast<std::size_t>(from_bottom_ ? lowest_cell(empty) : highest_cell(empty));
+        const auto target =
+            static_cast<std::size_t>(from_bottom_ ? lowest_cell(empty) : highest_cell(empty));
         for (std::size_t k = 0; k < PieceCount; ++k) {
             if ((allowed >> k & 1U) == 0) continue;
-            const auto& candidates = from_bottom_ ? index_.by_lowest[k][target] : index_.by_highest[k][target];
+            const auto& candidates =
+                from_bottom_ ? index_.by_lowest[k][target] : index_.by_highest[k][target];
             for (CellSet p : candidates) {
                 if (!(p & board).empty()) continue;
                 const bool is_left = (LeftMask >> k & 1U) != 0;
-                if (grow(board | p, is_left ? placed_others : (placed_others | p), unplaced & ~(1U << k)))
+                if (grow(board | p, is_left ? placed_others : (placed_others | p),
+                         unplaced & ~(1U << k)))
                     return true;
             }
         }
@@ -115,7 +119,8 @@ std::uint32_t reference_count(const PlacementIndex& index, CellSet board, std::u
     for (std::size_t k = 0; k < PieceCount; ++k) {
         if ((unplaced >> k & 1U) == 0) continue;
         for (CellSet p : index.by_lowest[k][target])
-            if ((p & board).empty()) count += reference_count(index, board | p, unplaced & ~(1U << k));
+            if ((p & board).empty())
+                count += reference_count(index, board | p, unplaced & ~(1U << k));
     }
     return count;
 }
@@ -136,7 +141,8 @@ protected:
         tables_root();
         if (!Items.empty()) return;
         for (bool from_bottom : {true, false}) {
-            const std::vector<CellSet> part = ItemCollector(placement_index(), from_bottom, ItemsPerEnd).collect();
+            const std::vector<CellSet> part =
+                ItemCollector(placement_index(), from_bottom, ItemsPerEnd).collect();
             Items.insert(Items.end(), part.begin(), part.end());
         }
         Start = NodeMemo[LeftMask];
@@ -265,7 +271,8 @@ struct StartFailureCase {
     bool worker_a_runs; // whether worker A started and so ran the whole queue
 };
 
-class WorkerStartFailureTest : public WorkerPhaseTest, public ::testing::WithParamInterface<StartFailureCase> {};
+class WorkerStartFailureTest : public WorkerPhaseTest,
+                               public ::testing::WithParamInterface<StartFailureCase> {};
 
 // The failure comes back to the caller unchanged, after the started worker has been joined
 // (an unjoined std::thread would end the process here).

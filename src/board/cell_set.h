@@ -18,7 +18,8 @@ namespace cubepack {
 //  A CellSet is a 64-bit mask, bit i = cell i, kept as two 32-bit halves (low half first):
 //
 //   unshifted   hi: bits 32..63 = cells 32..59 (top 4 bits always 0)   lo: cells 0..31
-//   shifted     hi: bits 32..63 = cells 28..59                          lo: bits 4..31 = cells 0..27
+//   shifted     hi: bits 32..63 = cells 28..59                          lo: bits 4..31 = cells
+//   0..27
 //
 //  The shifted form (cell k at bit k + 4) is what the ascending search works on: it puts
 //  32 whole cells into its high half, so the late stage of that search uses one full word.
@@ -36,7 +37,9 @@ inline constexpr int HalfBits = 32;
 using HalfSet = std::uint32_t;
 inline constexpr HalfSet FullHalf = ~HalfSet{0};
 
-constexpr int cell_index(int x, int y, int z) { return x + RowCells * y + LayerCells * z; }
+constexpr int cell_index(int x, int y, int z) {
+    return x + RowCells * y + LayerCells * z;
+}
 
 struct CellSet {
     HalfSet lo = 0;
@@ -52,8 +55,12 @@ struct CellSet {
     }
     [[nodiscard]] constexpr bool empty() const { return bits() == 0; }
 
-    friend constexpr CellSet operator&(CellSet a, CellSet b) { return from_bits(a.bits() & b.bits()); }
-    friend constexpr CellSet operator|(CellSet a, CellSet b) { return from_bits(a.bits() | b.bits()); }
+    friend constexpr CellSet operator&(CellSet a, CellSet b) {
+        return from_bits(a.bits() & b.bits());
+    }
+    friend constexpr CellSet operator|(CellSet a, CellSet b) {
+        return from_bits(a.bits() | b.bits());
+    }
     friend constexpr CellSet operator~(CellSet a) { return from_bits(~a.bits()); }
     friend constexpr bool operator==(CellSet a, CellSet b) { return a.bits() == b.bits(); }
 };
@@ -66,11 +73,17 @@ inline constexpr CellSet AllOnes = CellSet::from_bits(~std::uint64_t{0});
 constexpr CellSet to_shifted(CellSet s) {
     return {s.lo << ShiftOffset, (s.hi << ShiftOffset) | (s.lo >> (HalfBits - ShiftOffset))};
 }
-constexpr CellSet from_shifted(CellSet s) { return CellSet::from_bits(s.bits() >> ShiftOffset); }
+constexpr CellSet from_shifted(CellSet s) {
+    return CellSet::from_bits(s.bits() >> ShiftOffset);
+}
 
 // Lowest and highest set bit of a non-empty set (a cell, or a shifted index for shifted sets).
-constexpr int lowest_cell(CellSet s) { return std::countr_zero(s.bits()); }
-constexpr int highest_cell(CellSet s) { return BitPositions - 1 - std::countl_zero(s.bits()); }
+constexpr int lowest_cell(CellSet s) {
+    return std::countr_zero(s.bits());
+}
+constexpr int highest_cell(CellSet s) {
+    return BitPositions - 1 - std::countl_zero(s.bits());
+}
 
 constexpr CellSet cell_set_of(std::initializer_list<int> cells) {
     std::uint64_t v = 0;

@@ -21,7 +21,8 @@ ShapeRecord turn(const ShapeRecord& r, std::int8_t nx, std::int8_t ny, std::int8
 }
 
 void append(OrientationList& list, const ShapeRecord& r) {
-    check_capacity(static_cast<std::size_t>(list.count), OrientationCapacity, "the orientation list");
+    check_capacity(static_cast<std::size_t>(list.count), OrientationCapacity,
+                   "the orientation list");
     list.records[static_cast<std::size_t>(list.count++)] = r;
 }
 
@@ -35,7 +36,8 @@ void remove_duplicates(OrientationList& list) {
             seen = list.records[static_cast<std::size_t>(j)].shape_bits == r.shape_bits;
         if (!seen) list.records[static_cast<std::size_t>(kept++)] = r;
     }
-    for (int i = kept; i < list.count; ++i) list.records[static_cast<std::size_t>(i)] = ShapeRecord{};
+    for (int i = kept; i < list.count; ++i)
+        list.records[static_cast<std::size_t>(i)] = ShapeRecord{};
     list.count = kept;
 }
 
@@ -60,20 +62,23 @@ void turn_each_record(OrientationList& list, ShapeRecord (*quarter_turn)(const S
 
 ShapeRecord turn_about_z(const ShapeRecord& r) {
     const int X = r.x_extent;
-    return turn(r, r.y_extent, r.x_extent, r.z_extent,
-                [X](int x, int y, int z) { return std::array{y, X - 1 - x, z}; });
+    return turn(r, r.y_extent, r.x_extent, r.z_extent, [X](int x, int y, int z) {
+        return std::array{y, X - 1 - x, z};
+    });
 }
 
 ShapeRecord turn_about_x(const ShapeRecord& r) {
     const int Z = r.z_extent;
-    return turn(r, r.x_extent, r.z_extent, r.y_extent,
-                [Z](int x, int y, int z) { return std::array{x, Z - 1 - z, y}; });
+    return turn(r, r.x_extent, r.z_extent, r.y_extent, [Z](int x, int y, int z) {
+        return std::array{x, Z - 1 - z, y};
+    });
 }
 
 ShapeRecord turn_about_y(const ShapeRecord& r) {
     const int X = r.x_extent;
-    return turn(r, r.z_extent, r.y_extent, r.x_extent,
-                [X](int x, int y, int z) { return std::array{z, y, X - 1 - x}; });
+    return turn(r, r.z_extent, r.y_extent, r.x_extent, [X](int x, int y, int z) {
+        return std::array{z, y, X - 1 - x};
+    });
 }
 
 void generate_orientations(OrientationList& list) {

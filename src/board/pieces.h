@@ -20,7 +20,9 @@ struct ShapeRecord {
 };
 
 inline constexpr int LocalGrid = 4;
-constexpr int local_bit(int x, int y, int z) { return x + LocalGrid * y + LocalGrid * LocalGrid * z; }
+constexpr int local_bit(int x, int y, int z) {
+    return x + LocalGrid * y + LocalGrid * LocalGrid * z;
+}
 
 inline constexpr int PieceCount = 12;
 inline constexpr int SymmetryPiece = 6; // its placements are reduced to one per box rotation class

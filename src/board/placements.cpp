@@ -64,15 +64,21 @@ void generate_placements(const OrientationList& orientations, PlacementBuffer& b
 }
 
 CellSet half_turn_about_z(CellSet s) {
-    return map_cells(s, [](int x, int y, int z) { return std::array{BoxX - 1 - x, BoxY - 1 - y, z}; });
+    return map_cells(s, [](int x, int y, int z) {
+        return std::array{BoxX - 1 - x, BoxY - 1 - y, z};
+    });
 }
 
 CellSet half_turn_about_y(CellSet s) {
-    return map_cells(s, [](int x, int y, int z) { return std::array{BoxX - 1 - x, y, BoxZ - 1 - z}; });
+    return map_cells(s, [](int x, int y, int z) {
+        return std::array{BoxX - 1 - x, y, BoxZ - 1 - z};
+    });
 }
 
 CellSet half_turn_about_x(CellSet s) {
-    return map_cells(s, [](int x, int y, int z) { return std::array{x, BoxY - 1 - y, BoxZ - 1 - z}; });
+    return map_cells(s, [](int x, int y, int z) {
+        return std::array{x, BoxY - 1 - y, BoxZ - 1 - z};
+    });
 }
 
 bool comes_before(CellSet a, CellSet b) {

@@ -2,4 +2,6 @@
 #include "driver/program.h"
 #include "driver/worker_threads.h"
 
-int main() { return cubepack::run_program("cubepack_mt", cubepack::run_two_worker_phase); }
+int main() {
+    return cubepack::run_program("cubepack_mt", cubepack::run_two_worker_phase);
+}

@@ -26,9 +26,9 @@ std::string format_result_line(std::uint32_t total, std::int32_t elapsed_ms) {
 
     // Longest line: a 10-digit total and a rate of at most 2^32 / 0.001 (13 integer digits).
     char line[128];
-    const int n = std::snprintf(line, sizeof line,
-                                "%lu Solutions found. Elapsed time %02d:%02d:%02d.%03d.  %lf L/s\n",
-                                static_cast<unsigned long>(total), hours, minutes, seconds, millis, rate);
+    const int n = std::snprintf(
+        line, sizeof line, "%lu Solutions found. Elapsed time %02d:%02d:%02d.%03d.  %lf L/s\n",
+        static_cast<unsigned long>(total), hours, minutes, seconds, millis, rate);
     return std::string(line, static_cast<std::size_t>(n));
 }
 

@@ -9,7 +9,8 @@
 namespace cubepack {
 
 // Output lines 1 and 2: a contact address and an empty line.
-inline constexpr std::string_view Banner = "cubepack 1.0 -- results and questions to cubepack@example.org\n\n";
+inline constexpr std::string_view Banner =
+    "cubepack 1.0 -- results and questions to cubepack@example.org\n\n";
 
 using Clock = std::chrono::steady_clock;
 

@@ -23,7 +23,9 @@ void worker_main(WorkerShared& shared, WorkerStats& stats) {
 
 } // namespace
 
-std::thread start_std_thread(std::function<void()> body) { return std::thread(std::move(body)); }
+std::thread start_std_thread(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
 
 std::uint32_t run_thread_phase(WorkQueue& queue, PieceSetNode start, WorkerStats* stats_a,
                                WorkerStats* stats_b, ThreadStarter starter) {

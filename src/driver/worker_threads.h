@@ -31,8 +31,8 @@ std::thread start_std_thread(std::function<void()> body);
 // Contract: runs the queue to its end in worker A and worker B, started in that order and
 // joined in that order, and returns the sum of their counters modulo 2^32. When a worker
 // cannot be started, waits for the one already running and rethrows the failure.
-std::uint32_t run_thread_phase(WorkQueue& queue, PieceSetNode start,
-                               WorkerStats* stats_a = nullptr, WorkerStats* stats_b = nullptr,
+std::uint32_t run_thread_phase(WorkQueue& queue, PieceSetNode start, WorkerStats* stats_a = nullptr,
+                               WorkerStats* stats_b = nullptr,
                                ThreadStarter starter = start_std_thread);
 
 // The search phase of the threaded program, in the shape the driver expects.

@@ -27,7 +27,9 @@ struct SearchSide<Direction::Descending> {
     static constexpr bool may_scan(int k) { return k > 3; }
     static constexpr bool in_half_stage(int k) { return k <= LastLowCell; }
     static constexpr HalfSet half(CellSet b) { return b.lo; }
-    static const Placement* placements(const PieceTable& t, std::size_t k) { return t.descending[k]; }
+    static const Placement* placements(const PieceTable& t, std::size_t k) {
+        return t.descending[k];
+    }
     static CellSet common(const PieceTable& t, std::size_t k) { return t.descending_common[k]; }
     static const CompactPlacement* compact(const PieceTable& t, std::size_t k) { return t.low[k]; }
     static HalfSet compact_common(const PieceTable& t, std::size_t k) { return t.low_common[k]; }
@@ -40,7 +42,9 @@ struct SearchSide<Direction::Ascending> {
     static constexpr bool may_scan(int s) { return s < CellCount; }
     static constexpr bool in_half_stage(int s) { return s >= FirstHighIndex; }
     static constexpr HalfSet half(CellSet b) { return b.hi; }
-    static const Placement* placements(const PieceTable& t, std::size_t s) { return t.ascending[s]; }
+    static const Placement* placements(const PieceTable& t, std::size_t s) {
+        return t.ascending[s];
+    }
     static CellSet common(const PieceTable& t, std::size_t s) { return t.ascending_common[s]; }
     static const CompactPlacement* compact(const PieceTable& t, std::size_t s) { return t.high[s]; }
     static HalfSet compact_common(const PieceTable& t, std::size_t s) { return t.high_common[s]; }
@@ -88,7 +92,8 @@ void half_search(PieceSetNode node, HalfSet half, int start) {
     }
     // 2. Target: the first empty position from start on, by table lookup, not by shift.
     int k = start;
-    while (Side::may_scan(k) && (half & SingleBit32[static_cast<std::size_t>(k)]) != 0) k += Side::Step;
+    while (Side::may_scan(k) && (half & SingleBit32[static_cast<std::size_t>(k)]) != 0)
+        k += Side::Step;
     half_stage<D, Counter>(node, half, k);
 }
 

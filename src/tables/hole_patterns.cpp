@@ -54,7 +54,8 @@ void build_ascending_hole_patterns() {
 void build_descending_hole_patterns() {
     for (PieceTable& table : PieceTables)
         for (int c = 0; c < CellCount; ++c)
-            for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty(); ++r)
+            for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
+                 ++r)
                 r->holes = hole_list_for(r->mask, 0, c - 1, false);
     std::fputs("\n", stdout);
 }

@@ -38,11 +38,11 @@ struct CompactPlacement {
 struct PieceTable {
     std::array<Placement*, BitPositions> ascending{};
     std::array<CellSet, BitPositions> ascending_common{};
-    std::array<CompactPlacement*, BitPositions> high{};       // shifted indices 32..63
+    std::array<CompactPlacement*, BitPositions> high{}; // shifted indices 32..63
     std::array<HalfSet, BitPositions> high_common{};
     std::array<Placement*, BitPositions> descending{};
     std::array<CellSet, BitPositions> descending_common{};
-    std::array<CompactPlacement*, BitPositions> low{};        // cells 0..31
+    std::array<CompactPlacement*, BitPositions> low{}; // cells 0..31
     std::array<HalfSet, BitPositions> low_common{};
     std::uint32_t placement_count = 0;
     CellSet* placements = nullptr; // zero-terminated copy of the kept placements

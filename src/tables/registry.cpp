@@ -33,8 +33,12 @@ void release_all() {
     BlockCount = 0;
 }
 
-std::size_t registry_count() { return BlockCount; }
+std::size_t registry_count() {
+    return BlockCount;
+}
 
-const void* registry_entry(std::size_t i) { return Blocks[i]; }
+const void* registry_entry(std::size_t i) {
+    return Blocks[i];
+}
 
 } // namespace cubepack
