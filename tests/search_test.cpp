@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -550,6 +552,41 @@ TEST(SearchDirectionsSlow, EveryWorkItemOfThePivotCountsTheSameBothWays) {
                 static_cast<unsigned long long>(total), descending_time, ascending_time);
     EXPECT_EQ(index, 40);
     EXPECT_EQ(total, 409963U);
+}
+
+// The whole count once more by the plain route, with each piece's placements bucketed by
+// their lowest cell so that it finishes in minutes; the items run on every hardware thread.
+TEST(PlainCounterSlow, CountsTheWholeBoxAsTheSearchesDo) {
+    constexpr int pivot = 10;
+    std::array<std::array<std::vector<std::uint64_t>, CellCount>, PieceCount> by_lowest;
+    for (int k = 0; k < PieceCount; ++k)
+        for (std::uint64_t p : reference().list(k))
+            by_lowest[static_cast<std::size_t>(k)][static_cast<std::size_t>(std::countr_zero(p))]
+                .push_back(p);
+    const auto count = [&](auto& self, std::uint64_t board,
+                           std::uint32_t remaining) -> std::uint64_t {
+        if (remaining == 0) return board == FullBoxBits ? 1 : 0;
+        const auto target = static_cast<std::size_t>(std::countr_zero(~board));
+        std::uint64_t total = 0;
+        for (int k = 0; k < PieceCount; ++k)
+            if ((remaining >> k & 1U) != 0)
+                for (std::uint64_t p : by_lowest[static_cast<std::size_t>(k)][target])
+                    if ((p & board) == 0) total += self(self, board | p, remaining & ~(1U << k));
+        return total;
+    };
+    const std::vector<std::uint64_t>& items = reference().list(pivot);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> total{0};
+    std::vector<std::thread> workers;
+    const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < items.size(); i = next++)
+                total += count(count, items[i], AllPiecesMask & ~(1U << pivot));
+        });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(items.size(), 40U);
+    EXPECT_EQ(total.load(), 409963U);
 }
 
 } // namespace
