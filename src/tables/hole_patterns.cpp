@@ -15,8 +15,9 @@ namespace {
 // while covering one of its neighbours. Cells on the other side of the anchor are already
 // full when the search reaches the anchor, so no hole can open there.
 const HolePattern* hole_list_for(CellSet p, int first, int last, bool shifted) {
-    static std::array<HolePattern, HolePatternCapacity> scratch;
-    scratch.fill(HolePattern{});
+    // Zero-filled between calls: each call clears again exactly the records it used, which
+    // is far cheaper than clearing all 200 for each of the 5,508 placements.
+    static std::array<HolePattern, HolePatternCapacity> scratch{};
     std::size_t added = 0;
     for (int n = first; n <= last; ++n) {
         const CellSet around = CellAndNeighbours[static_cast<std::size_t>(n)];
@@ -28,7 +29,10 @@ const HolePattern* hole_list_for(CellSet p, int first, int last, bool shifted) {
                     : add_hole_pattern(scratch, around, neighbours));
     }
     HolePattern* list = registry_alloc_array<HolePattern>(added + 1);
-    for (std::size_t i = 0; i < added; ++i) list[i] = scratch[i];
+    for (std::size_t i = 0; i < added; ++i) {
+        list[i] = scratch[i];
+        scratch[i] = HolePattern{};
+    }
     return list;
 }
 

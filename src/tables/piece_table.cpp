@@ -1,6 +1,8 @@
 // Filing each piece's placements by anchor cell for both search directions.
 #include "tables/piece_table.h"
 
+#include <algorithm>
+
 #include "board/bit_tables.h"
 #include "board/fatal_error.h"
 #include "board/placements.h"
@@ -121,13 +123,13 @@ void build_piece_table(int k) {
     build_ascending_tables(table, buffer.data(), symmetry);
     build_descending_tables(table, buffer.data(), symmetry);
 
+    // The kept placements are gathered first, so that the copy can be sized exactly.
+    static PlacementBuffer kept_buffer;
     std::size_t kept = 0;
     for (const CellSet* p = buffer.data(); !p->empty(); ++p)
-        if (!symmetry || is_class_representative(*p, buffer.data())) ++kept;
+        if (!symmetry || is_class_representative(*p, buffer.data())) kept_buffer[kept++] = *p;
     CellSet* copy = registry_alloc_array<CellSet>(kept + 1);
-    std::size_t i = 0;
-    for (const CellSet* p = buffer.data(); !p->empty(); ++p)
-        if (!symmetry || is_class_representative(*p, buffer.data())) copy[i++] = *p;
+    std::copy_n(kept_buffer.data(), kept, copy);
     table.placement_count = static_cast<std::uint32_t>(kept);
     table.placements = copy;
 }
