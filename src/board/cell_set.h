@@ -17,9 +17,8 @@ namespace cubepack {
 //
 //  A CellSet is a 64-bit mask, bit i = cell i, kept as two 32-bit halves (low half first):
 //
-//   unshifted   hi: bits 32..63 = cells 32..59 (top 4 bits always 0)   lo: cells 0..31
-//   shifted     hi: bits 32..63 = cells 28..59                          lo: bits 4..31 = cells
-//   0..27
+//   unshifted   hi: cells 32..59 (its top 4 bits always 0)   lo: cells 0..31
+//   shifted     hi: cells 28..59                             lo: bits 4..31 = cells 0..27
 //
 //  The shifted form (cell k at bit k + 4) is what the ascending search works on: it puts
 //  32 whole cells into its high half, so the late stage of that search uses one full word.
