@@ -1,6 +1,8 @@
 // The descending and ascending searches, checked against a plain exact-cover counter.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -52,22 +54,8 @@ bool has(std::uint64_t set, int cell) {
     return (set >> cell & 1U) != 0;
 }
 
-std::vector<int> cells_of(std::uint64_t set) {
-    std::vector<int> cells;
-    for (int c = 0; c < CellCount; ++c)
-        if (has(set, c)) cells.push_back(c);
-    return cells;
-}
-
-std::string cells_text(std::uint64_t set) {
-    std::string s = "{";
-    for (int c : cells_of(set)) {
-        if (s.size() > 1) s += ',';
-        s += std::to_string(c);
-    }
-    s += '}';
-    return s;
-}
+using test::cells_of;
+using test::cells_text;
 
 int lowest_of(std::uint64_t set) {
     return std::countr_zero(set);

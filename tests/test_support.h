@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/cell_set.h"
 
 #include "tables/registry.h"
 #include "tables/table_build.h"
@@ -42,6 +46,30 @@ protected:
 
     static inline PieceSetNode built_root = nullptr;
 };
+
+// The cells of a set, in increasing order, and as text such as "{1,3,4}" for messages.
+inline std::vector<int> cells_of(std::uint64_t set) {
+    std::vector<int> cells;
+    for (int c = 0; c < BitPositions; ++c)
+        if ((set >> c & 1U) != 0) cells.push_back(c);
+    return cells;
+}
+inline std::vector<int> cells_of(CellSet s) {
+    return cells_of(s.bits());
+}
+
+inline std::string cells_text(std::uint64_t set) {
+    std::string text = "{";
+    for (int c : cells_of(set)) {
+        if (text.size() > 1) text += ',';
+        text += std::to_string(c);
+    }
+    text += '}';
+    return text;
+}
+inline std::string cells_text(CellSet s) {
+    return cells_text(s.bits());
+}
 
 // A fixed pseudo-random sequence (splitmix64), so every run checks the same values.
 struct SplitMix {

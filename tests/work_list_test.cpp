@@ -1,6 +1,8 @@
 // The pivot piece, the start node, the order and direction of the work items and the queue.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -28,22 +30,8 @@ public:
 
 constexpr int Pivot = 10;
 
-std::vector<int> cells_of(CellSet s) {
-    std::vector<int> cells;
-    for (int c = 0; c < BitPositions; ++c)
-        if ((s.bits() >> c & 1U) != 0) cells.push_back(c);
-    return cells;
-}
-
-std::string cells_text(CellSet s) {
-    std::string text = "{";
-    for (int c : cells_of(s)) {
-        if (text.size() > 1) text += ',';
-        text += std::to_string(c);
-    }
-    text += '}';
-    return text;
-}
+using test::cells_of;
+using test::cells_text;
 
 // The order the work list must follow, computed another way: the cell numbers in increasing
 // order, compared as sequences, a prefix first.
