@@ -55,13 +55,13 @@ void build_ascending_hole_patterns() {
                 r->holes = hole_list_for(from_shifted(r->mask), c + 1, CellCount - 1, true);
 }
 
-void build_descending_hole_patterns() {
+void build_descending_hole_patterns(std::FILE* done_line) {
     for (PieceTable& table : PieceTables)
         for (int c = 0; c < CellCount; ++c)
             for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
                  ++r)
                 r->holes = hole_list_for(r->mask, 0, c - 1, false);
-    std::fputs("\n", stdout);
+    if (done_line != nullptr) std::fputs("\n", done_line);
 }
 
 } // namespace cubepack
