@@ -5,6 +5,11 @@
 
 namespace cubepack::cli {
 
+inline constexpr int MaxWorkers = 1024;
+
+// -j/--jobs N, shared by every subcommand that searches; defaults to the available CPUs.
+void add_workers_option(CLI::App& sub, int& workers);
+
 void add_count_command(CLI::App& app, CommandTable& commands);
 
 } // namespace cubepack::cli
