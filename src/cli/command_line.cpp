@@ -7,7 +7,9 @@
 #include <exception>
 #include <string>
 
+#include "cli/bench_command.h"
 #include "cli/count_command.h"
+#include "cli/list_command.h"
 
 namespace cubepack::cli {
 namespace {
@@ -36,6 +38,8 @@ int run_command_line(int argc, const char* const* argv) {
 
     CommandTable commands;
     add_count_command(app, commands);
+    add_bench_command(app, commands);
+    add_list_command(app, commands);
 
     try {
         app.parse(argc, argv);

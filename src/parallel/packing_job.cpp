@@ -9,14 +9,13 @@
 
 namespace cubepack {
 
-PackingJob prepare_job(int split_depth) {
+PackingJob prepare_job(const JobScope& scope) {
     PackingJob job;
     const PieceSetNode root = build_tables(nullptr);
-    const int pivot = select_pivot_piece();
-    job.start = find_start_node(root, pivot);
-    job.list = prepare_work_queue(pivot).list;
-    job.parts = split_work(job.list, job.start, split_depth);
-    job.order = hand_out_order(job.parts);
+    job.pivot = select_pivot_piece();
+    job.start = find_start_node(root, job.pivot);
+    job.list = prepare_work_queue(job.pivot).list;
+    job.parts = split_work(job.list, job.start, scope.split_depth, scope.items);
     return job;
 }
 
@@ -24,16 +23,16 @@ void release_job() {
     release_all();
 }
 
-CountRun count_packings(const PoolOptions& options) {
+CountRun count_packings(const PoolOptions& options, const JobScope& scope) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point begin = Clock::now();
     CountRun run;
     {
-        const PackingJob job = prepare_job();
+        const PackingJob job = prepare_job(scope);
         run.parts = job.parts.size();
         const auto task = [&job](std::uint32_t part) { return count_part(job.parts[part]); };
         try {
-            run.pool = run_pool(job.order, job.parts.size(), task, options);
+            run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, options);
         } catch (...) {
             release_job();
             throw;

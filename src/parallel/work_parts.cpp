@@ -4,38 +4,54 @@
 #include <algorithm>
 #include <numeric>
 
+#include "board/fatal_error.h"
 #include "driver/work_list.h"
 
 namespace cubepack {
 namespace {
 
+// part holds the item, direction and steps so far; node, board and start are where it is.
 template <Direction D>
-void split_board(PieceSetNode node, CellSet board, int start, int depth, std::uint32_t item,
-                 std::vector<WorkPart>& out) {
-    if (depth > 0 && node != nullptr) {
-        const int k = find_target<D>(board, start);
+void split_board(WorkPart part, int depth, std::vector<WorkPart>& out) {
+    if (depth > 0 && part.node != nullptr) {
+        const int k = find_target<D>(part.board, part.start);
         if (!SearchSide<D>::in_half_stage(k)) {
-            for_each_fit<D>(node, board, k,
+            for_each_fit<D>(part.node, part.board, k,
                             [&](const PieceSetEntry& e, CellSet b, const Placement& p) {
-                                split_board<D>(e.child, b, p.hint, depth - 1, item, out);
+                                WorkPart next = part;
+                                next.node = e.child;
+                                next.board = b;
+                                next.start = p.hint;
+                                next.steps[static_cast<std::size_t>(next.step_count++)] = {
+                                    unshifted_cells(D, p.mask), piece_of(*e.table)};
+                                split_board<D>(next, depth - 1, out);
                             });
             return;
         }
     }
-    out.push_back({node, board, start, D, item});
+    out.push_back(part);
 }
 
 } // namespace
 
-std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start, int depth) {
+std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start, int depth,
+                                 std::uint32_t item_limit) {
+    check_capacity(static_cast<std::size_t>(depth), MaxSplitDepth + 1, "the split depth");
     std::vector<WorkPart> parts;
-    for (std::uint32_t i = 0; !list[i].empty(); ++i) {
-        const CellSet item = list[i];
-        if (direction_of(item) == Direction::Descending)
-            split_board<Direction::Descending>(start, item, TopCell, depth, i, parts);
-        else
-            split_board<Direction::Ascending>(start, to_shifted(item), BottomShiftedIndex, depth, i,
-                                              parts);
+    for (std::uint32_t i = 0; !list[i].empty() && (item_limit == 0 || i < item_limit); ++i) {
+        WorkPart item;
+        item.node = start;
+        item.item = i;
+        if (direction_of(list[i]) == Direction::Descending) {
+            item.board = list[i];
+            item.start = TopCell;
+            split_board<Direction::Descending>(item, depth, parts);
+        } else {
+            item.board = to_shifted(list[i]);
+            item.start = BottomShiftedIndex;
+            item.direction = Direction::Ascending;
+            split_board<Direction::Ascending>(item, depth, parts);
+        }
     }
     return parts;
 }
