@@ -113,15 +113,16 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
     CLI::App* sub = app.add_subcommand(
         "bench", "Time one warm-up and R runs of the whole job (table build and search), each "
                  "checked against the known total");
-    sub->add_option("-r,--runs", options->runs, "Counted runs after the warm-up, 1 to 1000")
-        ->check(CLI::Range(1, MaxRuns))
-        ->option_text("R (default 5)");
+    sub->add_option("-r,--runs", options->runs,
+                    "Counted runs after the warm-up, 1 to 1000 (default 5)")
+        ->check(CLI::Range(1, MaxRuns).description(""))
+        ->type_name("R");
     add_job_options(*sub, options->job);
     sub->add_option("--json", options->json_path, "Also write every run and the summary here")
-        ->option_text("FILE");
+        ->type_name("FILE");
     sub->add_option("--expect", options->expected,
                     "The total every run must find (default: 409963, the known total)")
-        ->option_text("TOTAL");
+        ->type_name("TOTAL");
     commands.emplace_back(sub, [options] { return run_bench(*options); });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cli/bench_command.h"
 #include "cli/count_command.h"
@@ -50,11 +51,16 @@ int run_command_line(int argc, const char* const* argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ExtrasError& e) {
-        // Before any subcommand, the first stray word is a misspelt subcommand.
-        if (app.get_subcommands().empty() && !app.remaining().empty() &&
-            app.remaining().front().rfind('-', 0) != 0)
-            return usage_error("unknown subcommand '" + app.remaining().front() + "'");
-        return usage_error(e.what());
+        // The first stray word: before any subcommand a misspelt subcommand, else an
+        // option or argument that the subcommand does not take.
+        std::vector<std::string> extras = app.remaining();
+        for (const CLI::App* sub : app.get_subcommands())
+            if (extras.empty()) extras = sub->remaining();
+        if (extras.empty()) return usage_error(e.what());
+        const std::string& word = extras.front();
+        if (word.rfind('-', 0) == 0) return usage_error("unknown option '" + word + "'");
+        if (app.get_subcommands().empty()) return usage_error("unknown subcommand '" + word + "'");
+        return usage_error("unexpected argument '" + word + "'");
     } catch (const CLI::ParseError& e) {
         return usage_error(e.what());
     }

@@ -33,11 +33,11 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
     sub.add_option("-j,--jobs", job.workers,
                    "Worker threads, 1 to 1024 (default: the CPUs this process may run on, " +
                        std::to_string(job.workers) + " here)")
-        ->check(CLI::Range(1, MaxWorkers))
-        ->option_text("N");
+        ->check(CLI::Range(1, MaxWorkers).description(""))
+        ->type_name("N");
     // No group: left out of --help, since only tests and quick checks want a partial job.
     sub.add_option("--items", job.scope.items, "Only the first K work items")
-        ->check(CLI::Range(1, 1 << 20))
+        ->check(CLI::Range(1, 1 << 20).description(""))
         ->group("");
 }
 

@@ -17,6 +17,8 @@
 namespace cubepack::cli {
 namespace {
 
+inline constexpr std::uint64_t MaxLimit = std::uint64_t{1} << 48;
+
 struct ListOptions {
     JobOptions job;
     std::uint64_t limit = 0;
@@ -74,8 +76,8 @@ void add_list_command(CLI::App& app, CommandTable& commands) {
         "list", "Write every counted packing, one line of 60 piece letters each");
     add_job_options(*sub, options->job);
     sub->add_option("--limit", options->limit, "Stop after the first K packings")
-        ->check(CLI::PositiveNumber)
-        ->option_text("K");
+        ->check(CLI::Range(std::uint64_t{1}, MaxLimit).description(""))
+        ->type_name("K");
     sub->footer("A line names, cell by cell (cell = x + 3y + 12z), the piece covering it: A to "
                 "L for pieces 0 to 11. The lines come in the same order for any -j.");
     commands.emplace_back(sub, [options] { return run_list(*options); });
