@@ -79,8 +79,7 @@ CLI::Option* add_progress_option(CLI::App& app, ProgressMode& mode) {
     return app
         .add_option_function<std::string>(
             "--progress", [&mode](const std::string& text) { mode = *parse_progress_mode(text); },
-            "A progress line on standard error: auto shows it when standard error is a "
-            "terminal")
+            "A progress line on standard error (auto: when that is a terminal)")
         ->check(known_mode)
         ->type_name("auto|always|never")
         ->default_str("auto");
