@@ -21,7 +21,8 @@ enum class ProgressMode { Auto, Always, Never };
 std::optional<ProgressMode> parse_progress_mode(std::string_view text);
 
 // Adds `--progress auto|always|never` to a subcommand, stored in `mode` (which holds the
-// default until then); a bad value is a usage error naming the option.
+// default until then, and must outlive the parse); a bad value is a usage error naming
+// the option.
 CLI::Option* add_progress_option(CLI::App& app, ProgressMode& mode);
 
 // Auto shows the line only when `fd` is a terminal.
