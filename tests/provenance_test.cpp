@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/cpu_affinity.h"
 #include "cli/provenance.h"
@@ -14,26 +15,34 @@
 namespace cubepack::cli {
 namespace {
 
-TEST(Provenance, JsonHoldsEveryFieldWithAValue) {
-    const nlohmann::json json = provenance_json(read_host_provenance());
-    ASSERT_TRUE(json.is_object());
-    ASSERT_EQ(json.size(), 2U) << json.dump(2);
-    for (const char* key :
-         {"version", "source", "compiler", "build_type", "flags", "architecture"}) {
-        const nlohmann::json& field = json["build"][key];
-        ASSERT_TRUE(field.is_string()) << key << " in " << json.dump(2);
-        EXPECT_FALSE(field.get<std::string>().empty()) << key;
-    }
-    for (const char* key : {"cpu_model", "os", "os_release", "distribution"}) {
-        const nlohmann::json& field = json["host"][key];
-        ASSERT_TRUE(field.is_string()) << key << " in " << json.dump(2);
-        EXPECT_FALSE(field.get<std::string>().empty()) << key;
-    }
-    EXPECT_EQ(json["build"].size(), 6U) << json.dump(2);
-    EXPECT_EQ(json["host"].size(), 5U) << json.dump(2);
-    EXPECT_EQ(json["build"]["version"], CUBEPACK_PROJECT_VERSION);
+std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
 
-    const nlohmann::json& cpus = json["host"]["cpus_available"];
+// Exactly the documented fields, in the documented order, none of them blank.
+TEST(Provenance, JsonHoldsEveryFieldWithAValue) {
+    const nlohmann::ordered_json json = provenance_json(read_host_provenance());
+    ASSERT_TRUE(json.is_object());
+    ASSERT_EQ(keys_of(json), (std::vector<std::string>{"build", "host"})) << json.dump(2);
+    const nlohmann::ordered_json& build = json.at("build");
+    const nlohmann::ordered_json& host = json.at("host");
+    ASSERT_EQ(keys_of(build), (std::vector<std::string>{"version", "source", "compiler",
+                                                        "build_type", "flags", "architecture"}))
+        << json.dump(2);
+    ASSERT_EQ(keys_of(host), (std::vector<std::string>{"cpu_model", "cpus_available", "os",
+                                                       "os_release", "distribution"}))
+        << json.dump(2);
+    for (const auto* object : {&build, &host})
+        for (const auto& item : object->items()) {
+            if (item.key() == "cpus_available") continue;
+            ASSERT_TRUE(item.value().is_string()) << item.key();
+            EXPECT_FALSE(item.value().get<std::string>().empty()) << item.key();
+        }
+    EXPECT_EQ(build.at("version"), CUBEPACK_PROJECT_VERSION);
+
+    const nlohmann::ordered_json& cpus = host.at("cpus_available");
     ASSERT_TRUE(cpus.is_number_integer());
     EXPECT_GE(cpus.get<int>(), 1);
     EXPECT_EQ(cpus.get<int>(), available_cpus());

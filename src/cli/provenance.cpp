@@ -171,7 +171,7 @@ HostProvenance read_host_provenance() {
     return host;
 }
 
-nlohmann::json provenance_json(const HostProvenance& host) {
+nlohmann::ordered_json provenance_json(const HostProvenance& host) {
     const BuildProvenance& build = build_provenance();
     return {
         {"build",

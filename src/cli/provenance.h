@@ -34,7 +34,7 @@ HostProvenance read_host_provenance();
 
 // {"build": {version, source, compiler, build_type, flags, architecture},
 //  "host": {cpu_model, cpus_available, os, os_release, distribution}}
-nlohmann::json provenance_json(const HostProvenance& host);
+nlohmann::ordered_json provenance_json(const HostProvenance& host);
 
 // For `cubepack --version`: "cubepack <version> (<source>)", then the compiler, the build
 // type with its flags and the architecture, one to a line, without a final line break.
