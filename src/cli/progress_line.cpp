@@ -100,9 +100,9 @@ bool progress_wanted(ProgressMode mode, int fd) {
 std::string format_progress(const ProgressSnapshot& snapshot) {
     std::string left = "?";
     if (snapshot.parts_done > 0) {
-        const std::size_t parts_left = snapshot.parts_total > snapshot.parts_done
-                                           ? snapshot.parts_total - snapshot.parts_done
-                                           : 0;
+        const std::uint64_t parts_left = snapshot.parts_total > snapshot.parts_done
+                                             ? snapshot.parts_total - snapshot.parts_done
+                                             : 0;
         left = "~" + clock_text(snapshot.elapsed_seconds * static_cast<double>(parts_left) /
                                 static_cast<double>(snapshot.parts_done));
     }

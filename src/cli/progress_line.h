@@ -1,7 +1,6 @@
 // The progress line on standard error: when to show it, its text, and erasing it, even on Ctrl-C.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -29,8 +28,8 @@ CLI::Option* add_progress_option(CLI::App& app, ProgressMode& mode);
 bool progress_wanted(ProgressMode mode, int fd);
 
 struct ProgressSnapshot {
-    std::size_t parts_done = 0;
-    std::size_t parts_total = 0;
+    std::uint64_t parts_done = 0;
+    std::uint64_t parts_total = 0;
     std::uint64_t packings = 0;   // found so far
     double elapsed_seconds = 0.0; // since the search began
 };
