@@ -11,6 +11,7 @@
 #include "cli/bench_command.h"
 #include "cli/count_command.h"
 #include "cli/list_command.h"
+#include "cli/output.h"
 #include "cli/provenance.h"
 
 namespace cubepack::cli {
@@ -49,8 +50,8 @@ int run_command_line(int argc, const char* const* argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+    } catch (const CLI::CallForVersion&) {
+        return write_output(version_text() + "\n");
     } catch (const CLI::ExtrasError& e) {
         // The first stray word: before any subcommand a misspelt subcommand, else an
         // option or argument that the subcommand does not take.
