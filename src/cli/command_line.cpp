@@ -7,7 +7,9 @@
 #include <exception>
 #include <string>
 
+#include "cli/check_command.h"
 #include "cli/count_command.h"
+#include "cli/show_command.h"
 
 namespace cubepack::cli {
 namespace {
@@ -36,6 +38,8 @@ int run_command_line(int argc, const char* const* argv) {
 
     CommandTable commands;
     add_count_command(app, commands);
+    add_check_command(app, commands);
+    add_show_command(app, commands);
 
     try {
         app.parse(argc, argv);
