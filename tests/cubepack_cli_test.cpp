@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BenchHelp", {"bench", "--help"}, 0, ""},
         CommandCase{"ListHelp", {"list", "--help"}, 0, ""},
         CommandCase{"CountOneItem", {"count", "--items", "1", "-j", "2"}, 0, ""},
-        CommandCase{"NoSubcommand", {}, 2, "cubepack: a subcommand is required (count)"},
+        CommandCase{"NoSubcommand",
+                    {},
+                    2,
+                    "cubepack: a subcommand is required (count, bench, list, show or check)"},
         CommandCase{"UnknownSubcommand", {"bogus"}, 2, "cubepack: unknown subcommand 'bogus'"},
         CommandCase{"UnknownOption", {"count", "--bogus"}, 2, "cubepack: unknown option '--bogus'"},
         CommandCase{"UnknownTopOption", {"--bogus"}, 2, "cubepack: unknown option '--bogus'"},
@@ -226,6 +229,29 @@ TEST(ListCommandTest, SameBytesForAnyNumberOfWorkersAndLimitTakesTheFirstLines) 
     const ChildRun first = cubepack({"list", "--items", "1", "-j", "4", "--limit", "5"});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, one.out.substr(0, 5 * 61));
+}
+
+TEST(ListCommandTest, ShowIndexDrawsThatLineOfTheList) {
+    const ChildRun list = cubepack({"list", "--items", "1", "-j", "2", "--limit", "7"});
+    ASSERT_EQ(list.status, 0);
+    const ChildRun by_text = cubepack({"show", "--color", "never", split_lines(list.out).back()});
+    const ChildRun by_index =
+        cubepack({"show", "--color", "never", "--items", "1", "-j", "2", "--index", "7"});
+    ASSERT_EQ(by_index.status, 0) << by_index.err;
+    EXPECT_EQ(by_index.out, by_text.out);
+    const ChildRun past = cubepack({"show", "--items", "1", "--index", "13049"});
+    EXPECT_EQ(past.status, 2);
+    EXPECT_EQ(past.err, "cubepack: --index 13049: the list has only 13048 packings\n");
+}
+
+// From outside the search: every packing it counts is an exact cover of the box by the
+// twelve pieces, and no two are copies of each other under the box's rotations.
+TEST(ListCommandTest, EveryListedPackingChecksOutSlow) {
+    const std::string command =
+        std::string("set -o pipefail; '") + Cubepack + "' list | '" + Cubepack + "' check";
+    const ChildRun run = run_child("/bin/bash", {"-c", command});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "409963 lines read: 409963 valid, 0 invalid, 0 duplicates\n");
 }
 
 TEST(ListCommandTest, AReaderThatGoesAwayEndsTheRunQuietly) {

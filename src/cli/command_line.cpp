@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "cli/bench_command.h"
+#include "cli/check_command.h"
 #include "cli/count_command.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/provenance.h"
+#include "cli/show_command.h"
 
 namespace cubepack::cli {
 namespace {
@@ -43,6 +45,8 @@ int run_command_line(int argc, const char* const* argv) {
     add_count_command(app, commands);
     add_bench_command(app, commands);
     add_list_command(app, commands);
+    add_check_command(app, commands);
+    add_show_command(app, commands);
 
     try {
         app.parse(argc, argv);
@@ -76,7 +80,7 @@ int run_command_line(int argc, const char* const* argv) {
                 return ExitFailure;
             }
         }
-    return usage_error("a subcommand is required (count)");
+    return usage_error("a subcommand is required (count, bench, list, show or check)");
 }
 
 } // namespace cubepack::cli
