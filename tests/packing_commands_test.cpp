@@ -2,25 +2,18 @@
 // the drawing of a known packing and an SVG picture that rsvg-convert accepts.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/placements.h"
+#include "child_process.h"
 #include "packing_support.h"
-
-extern char** environ;
 
 namespace cubepack {
 namespace {
@@ -31,20 +24,15 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string scratch(const std::string& what) {
-    static std::atomic<int> serial{0};
-    return ::testing::TempDir() + "packing_commands_" + std::to_string(::getpid()) + '_' +
-           std::to_string(serial++) + '_' + what;
-}
+using test::read_file;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string scratch(const std::string& what) {
+    return test::scratch_path(what.c_str());
 }
 
 std::string write_scratch(const std::string& what, const std::string& bytes) {
     const std::string path = scratch(what);
-    std::ofstream(path, std::ios::binary) << bytes;
+    test::write_file(path, bytes);
     return path;
 }
 
@@ -53,42 +41,10 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
                        const std::string& stdin_bytes = "",
                        const std::vector<std::string>& env = {}) {
     const std::string in_path = write_scratch("in", stdin_bytes);
-    const std::string out_path = scratch("out");
-    const std::string err_path = scratch("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<std::string> argv_text{program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = env;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    ProgramRun run;
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0) {
-        int wait_status = 0;
-        while (::waitpid(pid, &wait_status, 0) < 0) {
-        }
-        if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-    }
-    run.out = read_file(out_path);
-    run.err = read_file(err_path);
-    for (const std::string& p : {in_path, out_path, err_path}) std::remove(p.c_str());
-    return run;
+    const test::ChildRun child =
+        test::run_child(program.c_str(), args, test::OutputTarget::Captured, in_path, env);
+    std::remove(in_path.c_str());
+    return {child.exited ? child.status : -1, child.out, child.err};
 }
 
 ProgramRun cubepack(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
