@@ -43,6 +43,7 @@ int run_list(const ListOptions& options) {
 } // namespace
 
 std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output) {
+    const ReleaseJobAtExit release;
     const PackingJob job = prepare_job(options.scope);
     // Handed out in list order, so that the texts waiting for an earlier part stay few.
     std::vector<std::uint32_t> order(job.parts.size());
@@ -57,17 +58,11 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output) {
     };
     PoolOptions pool;
     pool.workers = options.workers;
-    std::uint64_t total = 0;
     try {
-        total = run_pool(order, job.parts.size(), task, pool).total;
+        return run_pool(order, job.parts.size(), task, pool).total;
     } catch (const OutputClosed&) {
-        total = output.lines_written();
-    } catch (...) {
-        release_job();
-        throw;
+        return output.lines_written();
     }
-    release_job();
-    return total;
 }
 
 void add_list_command(CLI::App& app, CommandTable& commands) {

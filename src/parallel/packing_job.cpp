@@ -28,17 +28,12 @@ CountRun count_packings(const PoolOptions& options, const JobScope& scope) {
     const Clock::time_point begin = Clock::now();
     CountRun run;
     {
+        const ReleaseJobAtExit release;
         const PackingJob job = prepare_job(scope);
         run.parts = job.parts.size();
         const auto task = [&job](std::uint32_t part) { return count_part(job.parts[part]); };
-        try {
-            run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, options);
-        } catch (...) {
-            release_job();
-            throw;
-        }
+        run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, options);
     }
-    release_job();
     run.total = run.pool.total;
     run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     return run;

@@ -35,6 +35,14 @@ PackingJob prepare_job(const JobScope& scope = {});
 // Releases everything prepare_job built.
 void release_job();
 
+// Releases the job's tables when the scope ends, however it ends.
+struct ReleaseJobAtExit {
+    ReleaseJobAtExit() = default;
+    ReleaseJobAtExit(const ReleaseJobAtExit&) = delete;
+    ReleaseJobAtExit& operator=(const ReleaseJobAtExit&) = delete;
+    ~ReleaseJobAtExit() { release_job(); }
+};
+
 struct CountRun {
     std::uint64_t total = 0;
     double seconds = 0.0; // wall time of the table build and the search
