@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and runs it for a fixed time (default 60 s); fails on any
-# finding. New corpus entries go to build/fuzz/corpus/check, findings to build/fuzz/findings;
-# the seed corpus in the repository is only read.
+# Builds the fuzz targets with clang and runs each for a fixed time (default 60 s); fails on
+# any finding. Usage: fuzz/run.sh [seconds] [target...] (targets: check, puzzle; default
+# both). New corpus entries go to build/fuzz/corpus/<target>, findings to
+# build/fuzz/findings; the seed corpora in the repository are only read.
 set -euo pipefail
 seconds=${1:-60}
 if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
-    echo "usage: fuzz/run.sh [seconds]   (a whole number of seconds, default 60)" >&2
+    echo "usage: fuzz/run.sh [seconds] [check|puzzle...]   (whole seconds, default 60)" >&2
     exit 2
 fi
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(check puzzle)
 cd "$(dirname "$0")/.."
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-corpus=build/fuzz/corpus/check
 findings=build/fuzz/findings
-mkdir -p "$corpus" "$findings"
-build/fuzz/fuzz/check_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" fuzz/corpus/check
+mkdir -p "$findings"
+for target in "${targets[@]}"; do
+    case $target in
+    check) max_len=4096 ;;
+    puzzle) max_len=8192 ;;
+    *)
+        echo "fuzz/run.sh: unknown target '$target' (check or puzzle)" >&2
+        exit 2
+        ;;
+    esac
+    corpus=build/fuzz/corpus/$target
+    mkdir -p "$corpus"
+    dict=()
+    [[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
+    echo "== fuzz $target for ${seconds} s"
+    "build/fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=$max_len \
+        -print_final_stats=1 "${dict[@]}" -artifact_prefix="$findings/" "$corpus" \
+        "fuzz/corpus/$target"
+done

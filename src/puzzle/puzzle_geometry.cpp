@@ -1,0 +1,223 @@
+// Orientations, placements, box rotations and the normal form of a puzzle.
+#include "puzzle/puzzle_geometry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+namespace cubepack::puzzle {
+
+std::vector<Cube> normalised(std::vector<Cube> cubes) {
+    if (cubes.empty()) return cubes;
+    Cube low{INT_MAX, INT_MAX, INT_MAX};
+    for (const Cube& c : cubes) {
+        low.x = std::min(low.x, c.x);
+        low.y = std::min(low.y, c.y);
+        low.z = std::min(low.z, c.z);
+    }
+    for (Cube& c : cubes) c = {c.x - low.x, c.y - low.y, c.z - low.z};
+    std::sort(cubes.begin(), cubes.end());
+    return cubes;
+}
+
+std::vector<Cube> turned(const Rotation& r, std::span<const Cube> cubes) {
+    std::vector<Cube> out;
+    out.reserve(cubes.size());
+    for (const Cube& c : cubes) out.push_back(turn(r, c));
+    return normalised(std::move(out));
+}
+
+std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes) {
+    std::vector<std::vector<Cube>> out;
+    for (const Rotation& r : Rotations) {
+        std::vector<Cube> t = turned(r, cubes);
+        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::vector<Cube> canonical_orientation(std::span<const Cube> cubes) {
+    std::vector<std::vector<Cube>> all = orientations(cubes);
+    return *std::min_element(all.begin(), all.end());
+}
+
+bool face_connected(std::span<const Cube> cubes) {
+    if (cubes.empty()) return false;
+    std::vector<Cube> sorted(cubes.begin(), cubes.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<bool> reached(sorted.size(), false);
+    std::vector<std::size_t> stack{0};
+    reached[0] = true;
+    std::size_t count = 1;
+    while (!stack.empty()) {
+        const Cube c = sorted[stack.back()];
+        stack.pop_back();
+        const std::array<Cube, 6> next{{{c.x - 1, c.y, c.z},
+                                        {c.x + 1, c.y, c.z},
+                                        {c.x, c.y - 1, c.z},
+                                        {c.x, c.y + 1, c.z},
+                                        {c.x, c.y, c.z - 1},
+                                        {c.x, c.y, c.z + 1}}};
+        for (const Cube& n : next) {
+            const auto it = std::lower_bound(sorted.begin(), sorted.end(), n);
+            if (it == sorted.end() || *it != n) continue;
+            const auto i = static_cast<std::size_t>(it - sorted.begin());
+            if (reached[i]) continue;
+            reached[i] = true;
+            ++count;
+            stack.push_back(i);
+        }
+    }
+    return count == sorted.size();
+}
+
+BoxSize extents(std::span<const Cube> cubes) {
+    BoxSize e{0, 0, 0};
+    for (const Cube& c : cubes) {
+        e.x = std::max(e.x, c.x + 1);
+        e.y = std::max(e.y, c.y + 1);
+        e.z = std::max(e.z, c.z + 1);
+    }
+    return e;
+}
+
+std::vector<BoxRotation> box_rotations(BoxSize box) {
+    const std::array<int, 3> side{box.x, box.y, box.z};
+    std::vector<BoxRotation> out;
+    for (const Rotation& r : Rotations) {
+        // Output axis i takes input axis j: the box maps onto itself when those sides agree.
+        bool fits = true;
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j)
+                if (r.m[i][j] != 0 && side[i] != side[j]) fits = false;
+        if (!fits) continue;
+        BoxRotation g{r, {}};
+        for (int c = 0; c < box.cells(); ++c) {
+            const Cube p = box.cube(c);
+            const std::array<int, 3> v{p.x, p.y, p.z};
+            std::array<int, 3> q{};
+            for (std::size_t i = 0; i < 3; ++i)
+                for (std::size_t j = 0; j < 3; ++j) {
+                    if (r.m[i][j] > 0) q[i] = v[j];
+                    if (r.m[i][j] < 0) q[i] = side[j] - 1 - v[j];
+                }
+            g.image[static_cast<std::size_t>(c)] =
+                static_cast<std::uint8_t>(box.cell({q[0], q[1], q[2]}));
+        }
+        out.push_back(g);
+    }
+    return out;
+}
+
+CellMask rotate(const BoxRotation& g, CellMask cells) {
+    CellMask out = 0;
+    for (std::size_t c = 0; cells != 0; ++c, cells >>= 1)
+        if ((cells & 1U) != 0) out |= CellMask{1} << g.image[c];
+    return out;
+}
+
+std::vector<BoxRotation> rotation_group(const Puzzle& puzzle) {
+    std::vector<BoxRotation> group = box_rotations(puzzle.box);
+    std::erase_if(group,
+                  [&](const BoxRotation& g) { return rotate(g, puzzle.target) != puzzle.target; });
+    return group;
+}
+
+std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const Cube> cubes) {
+    std::vector<CellMask> out;
+    for (const std::vector<Cube>& o : orientations(cubes)) {
+        const BoxSize e = extents(o);
+        for (int dz = 0; dz + e.z <= box.z; ++dz)
+            for (int dy = 0; dy + e.y <= box.y; ++dy)
+                for (int dx = 0; dx + e.x <= box.x; ++dx) {
+                    CellMask m = 0;
+                    for (const Cube& c : o)
+                        m |= CellMask{1} << box.cell({c.x + dx, c.y + dy, c.z + dz});
+                    if ((m & ~target) == 0) out.push_back(m);
+                }
+    }
+    return out;
+}
+
+bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type) {
+    const PieceType& piece = puzzle.pieces[static_cast<std::size_t>(type)];
+    if (piece.copies != 1) return false;
+    const std::vector<BoxRotation> group = rotation_group(puzzle);
+    for (const CellMask m : placements(puzzle.box, puzzle.target, piece.cubes))
+        for (std::size_t g = 1; g < group.size(); ++g)
+            if (rotate(group[g], m) == m) return false;
+    return true;
+}
+
+namespace {
+
+// Names for the pieces of the normal form, one per type up to the limit.
+constexpr std::string_view NormalNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+static_assert(NormalNames.size() >= MaxPieceTypes);
+
+struct NormalPiece {
+    std::vector<Cube> cubes; // canonical orientation
+    int copies = 1;
+    int original = 0; // index in the puzzle
+
+    // Smaller pieces first, so the form reads in a natural order.
+    friend bool operator<(const NormalPiece& a, const NormalPiece& b) {
+        if (a.cubes.size() != b.cubes.size()) return a.cubes.size() < b.cubes.size();
+        if (a.cubes != b.cubes) return a.cubes < b.cubes;
+        return a.copies < b.copies;
+    }
+};
+
+void append_choice(std::string& out, std::string_view keyword, const std::optional<int>& choice,
+                   const std::vector<NormalPiece>& order) {
+    if (!choice) return;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i].original == *choice) {
+            out += keyword;
+            out += ' ';
+            out += NormalNames[i];
+            out += '\n';
+        }
+}
+
+} // namespace
+
+std::string normal_form(const Puzzle& puzzle) {
+    const BoxSize b = puzzle.box;
+    const std::string sides =
+        std::to_string(b.x) + ' ' + std::to_string(b.y) + ' ' + std::to_string(b.z) + '\n';
+    std::string out;
+    if (puzzle.fills_box()) {
+        out = "box " + sides;
+    } else {
+        out = "shape " + sides;
+        for (int c = 0; c < b.cells(); ++c) {
+            out += (puzzle.target >> c & 1U) != 0 ? 'x' : '.';
+            if ((c + 1) % b.x == 0) out += '\n';
+        }
+    }
+    std::vector<NormalPiece> order;
+    for (std::size_t i = 0; i < puzzle.pieces.size(); ++i)
+        order.push_back({canonical_orientation(puzzle.pieces[i].cubes), puzzle.pieces[i].copies,
+                         static_cast<int>(i)});
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < order.size() && i < NormalNames.size(); ++i) {
+        out += "piece ";
+        out += NormalNames[i];
+        if (order[i].copies != 1) out += ' ' + std::to_string(order[i].copies);
+        out += " :";
+        for (const Cube& c : order[i].cubes)
+            out +=
+                ' ' + std::to_string(c.x) + ',' + std::to_string(c.y) + ',' + std::to_string(c.z);
+        out += '\n';
+    }
+    append_choice(out, "pivot", puzzle.pivot, order);
+    append_choice(out, "symmetry", puzzle.symmetry, order);
+    return out;
+}
+
+std::uint64_t puzzle_hash(const Puzzle& puzzle) {
+    return fnv1a64(normal_form(puzzle));
+}
+
+} // namespace cubepack::puzzle

@@ -1,0 +1,120 @@
+// Turning pieces and boxes: a piece's orientations and placements, a box's rotation group,
+// and the normal form of a puzzle with its fingerprint.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "puzzle/puzzle.h"
+
+namespace cubepack::puzzle {
+
+// A proper rotation of space that maps the axes onto the axes: a signed permutation matrix
+// of determinant +1. Cube q = m * p.
+struct Rotation {
+    std::array<std::array<int, 3>, 3> m{};
+
+    friend constexpr bool operator==(const Rotation&, const Rotation&) = default;
+};
+
+constexpr Cube turn(const Rotation& r, Cube p) {
+    const std::array<int, 3> v{p.x, p.y, p.z};
+    std::array<int, 3> q{};
+    for (std::size_t i = 0; i < 3; ++i)
+        q[i] = r.m[i][0] * v[0] + r.m[i][1] * v[1] + r.m[i][2] * v[2];
+    return {q[0], q[1], q[2]};
+}
+
+namespace detail {
+constexpr std::array<Rotation, 24> make_rotations() {
+    std::array<Rotation, 24> out{};
+    std::size_t n = 0;
+    constexpr std::array<std::array<int, 3>, 6> Permutations{
+        {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+    constexpr std::array<int, 6> PermutationSign{1, -1, -1, 1, 1, -1};
+    for (std::size_t p = 0; p < Permutations.size(); ++p)
+        for (int signs = 0; signs < 8; ++signs) {
+            Rotation r;
+            int product = PermutationSign[p];
+            for (std::size_t i = 0; i < 3; ++i) {
+                const int s = (signs >> i & 1) != 0 ? -1 : 1;
+                r.m[i][static_cast<std::size_t>(Permutations[p][i])] = s;
+                product *= s;
+            }
+            if (product == 1) out[n++] = r; // a mirror image is not a rotation
+        }
+    return out;
+}
+} // namespace detail
+
+// The 24 rotations of the cube, the identity first.
+inline constexpr std::array<Rotation, 24> Rotations = detail::make_rotations();
+
+// The cubes moved so that their smallest x, y and z are 0, sorted, repeats kept.
+std::vector<Cube> normalised(std::vector<Cube> cubes);
+
+// The piece turned by r, normalised.
+std::vector<Cube> turned(const Rotation& r, std::span<const Cube> cubes);
+
+// The distinct orientations of a piece under the 24 rotations, the piece as given (normalised)
+// first, the rest in the order of Rotations. A piece that s rotations leave unchanged has 24/s.
+std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes);
+
+// One orientation chosen among all, the same for every orientation of one piece: the least.
+std::vector<Cube> canonical_orientation(std::span<const Cube> cubes);
+
+// Whether every cube can be reached from every other through shared faces.
+bool face_connected(std::span<const Cube> cubes);
+
+// Largest coordinate plus one, on each axis, of normalised cubes.
+BoxSize extents(std::span<const Cube> cubes);
+
+// A rotation that maps the box onto itself, with the cell each cell goes to.
+struct BoxRotation {
+    Rotation rotation;
+    std::array<std::uint8_t, MaxCells> image{}; // image[c] for c < box.cells()
+};
+
+// The rotations that map an X x Y x Z box onto itself: 4 when the sides all differ, 8 when
+// two are equal, 24 for a cube. The identity first.
+std::vector<BoxRotation> box_rotations(BoxSize box);
+
+// The puzzle's rotation group: the box rotations that also map the target onto itself.
+std::vector<BoxRotation> rotation_group(const Puzzle& puzzle);
+
+// The cells a rotation moves a set of cells to.
+CellMask rotate(const BoxRotation& g, CellMask cells);
+
+// Every placement of the piece inside the target: each orientation at each position where
+// all its cubes are target cells. In the order of orientations(), then by position z, y, x.
+std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const Cube> cubes);
+
+// Whether keeping one placement of this type per rotation class counts each packing once with
+// its rotated copies: true when it occurs once and no rotation of the group but the identity
+// leaves one of its placements where it is.
+bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type);
+
+// The puzzle written out in one fixed way, as a puzzle file: the same for any spacing,
+// comments, names, order of pieces or orientation a piece was drawn in. Pieces are renamed
+// in their sorted order (A, B, ...); the file's pivot and symmetry choices stay, under the
+// new names, since they change how the work is split.
+std::string normal_form(const Puzzle& puzzle);
+
+// 64-bit FNV-1a of the bytes: written out here, so the value never changes with the library.
+constexpr std::uint64_t fnv1a64(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+// The fingerprint of a puzzle: the hash of its normal form.
+std::uint64_t puzzle_hash(const Puzzle& puzzle);
+
+} // namespace cubepack::puzzle

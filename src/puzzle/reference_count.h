@@ -1,0 +1,29 @@
+// A plain exact-cover counter for small puzzles, written for clarity: the truth that the fast
+// engine is checked against.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "puzzle/puzzle.h"
+
+namespace cubepack::puzzle {
+
+struct ReferenceCount {
+    // Every packing, copies of a piece taken as identical: a packing is the partition of the
+    // target into pieces, each labelled with its type.
+    std::uint64_t all = 0;
+    // Each packing once with the copies of it that the puzzle's rotations produce.
+    std::uint64_t orbits = 0;
+    // For each element of rotation_group(puzzle), in its order, the packings it leaves
+    // unchanged; the first, the identity, leaves all of them.
+    std::vector<std::uint64_t> fixed;
+};
+
+// Contract: puzzle has passed the reader's checks. Tries, for the lowest empty cell, every
+// placement of every type with copies left that covers it, so each packing is found exactly
+// once; then counts the orbits by Burnside's lemma: orbits = (1/|G|) * sum over g of fixed(g).
+// Time grows with the packings and the dead ends; meant for puzzles of seconds, not hours.
+ReferenceCount reference_count(const Puzzle& puzzle);
+
+} // namespace cubepack::puzzle
