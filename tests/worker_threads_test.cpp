@@ -320,6 +320,10 @@ TEST(WorkerPhaseFullListTest, BothPhasesGiveTheFullTotalSlow) {
     WorkerStats b;
     EXPECT_EQ(run_thread_phase(queue, start, &a, &b), 409963U);
     EXPECT_EQ(a.items + b.items, items);
+    // Forty items of about a second each: a phase that searched in one thread would leave
+    // one worker with none.
+    EXPECT_GT(a.items, 0U);
+    EXPECT_GT(b.items, 0U);
     EXPECT_EQ(queue.cursor, items);
 
     WorkQueue fresh{queue.list, 0};
