@@ -421,6 +421,10 @@ struct Direction {
     void (*build)(PieceTable&, const CellSet*, bool);
 };
 
+void PrintTo(const Direction& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PieceTableScratchDeathTest : public testing::TestWithParam<Direction> {};
 
 TEST_P(PieceTableScratchDeathTest, StopsPastTwoHundredPlacementsUnderOneAnchor) {

@@ -30,6 +30,10 @@ struct Program {
     const char* path;
 };
 
+void PrintTo(const Program& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Program SingleThreaded{"cubepack_st", CUBEPACK_ST_PATH};
 const Program TwoWorkers{"cubepack_mt", CUBEPACK_MT_PATH};
 
@@ -167,6 +171,10 @@ struct UnwritableCase {
     OutputTarget target;
     const char* name;
 };
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnwritableOutputTest : public ::testing::TestWithParam<UnwritableCase> {};
 

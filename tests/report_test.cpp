@@ -131,6 +131,10 @@ struct LineCase {
     const char* line;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.total << " in " << c.elapsed_ms << " ms";
+}
+
 class ResultLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ResultLineTest, MatchesTheExpectedLine) {
@@ -165,7 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
             "4294967295 Solutions found. Elapsed time 00:00:00.001.  4294967295000.000000 L/s\n"},
         // A full run of the single-threaded program, as it printed it.
         LineCase{409963, 27350,
-                 "409963 Solutions found. Elapsed time 00:00:27.350.  14989.506399 L/s\n"}));
+                 "409963 Solutions found. Elapsed time 00:00:27.350.  14989.506399 L/s\n"}),
+    [](const ::testing::TestParamInfo<LineCase>& info_case) {
+        // Negative numbers and the sign bit: names of letters and digits only.
+        const auto digits = [](std::int64_t v) {
+            return (v < 0 ? "Minus" : "") + std::to_string(v < 0 ? -v : v);
+        };
+        return "Total" + std::to_string(info_case.param.total) + "Ms" +
+               digits(info_case.param.elapsed_ms);
+    });
 
 // Reads every line back and rebuilds the time and rate from its fields, over a spread of
 // times that crosses every field boundary and wraps the hours several times.
@@ -224,6 +236,10 @@ struct ElapsedCase {
     nanoseconds span;
     std::int32_t expected_ms;
 };
+
+void PrintTo(const ElapsedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ElapsedMillisecondsTest : public ::testing::TestWithParam<ElapsedCase> {};
 

@@ -406,6 +406,10 @@ struct BoundaryCase {
     int cell; // the first target, as a cell
 };
 
+void PrintTo(const BoundaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StageBoundary : public ::testing::TestWithParam<BoundaryCase> {};
 
 TEST_P(StageBoundary, FirstTargetExactlyThereCountsLikeThePlainCounter) {

@@ -271,6 +271,10 @@ struct StartFailureCase {
     bool worker_a_runs; // whether worker A started and so ran the whole queue
 };
 
+void PrintTo(const StartFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WorkerStartFailureTest : public WorkerPhaseTest,
                                public ::testing::WithParamInterface<StartFailureCase> {};
 
