@@ -61,7 +61,10 @@ void build_descending_hole_patterns() {
             for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
                  ++r)
                 r->holes = hole_list_for(r->mask, 0, c - 1, false);
+    // The third output line marks the tables complete; into a pipe or a file it would
+    // otherwise wait in the buffer until the result line, long after.
     std::fputs("\n", stdout);
+    std::fflush(stdout);
 }
 
 } // namespace cubepack

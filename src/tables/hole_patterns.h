@@ -18,7 +18,8 @@ inline constexpr std::size_t HolePatternCapacity = 200;
 int add_hole_pattern(std::span<HolePattern> list, CellSet mask, CellSet expected);
 
 // Give every Placement of the ascending (shifted) or descending lists of all twelve tables
-// its zero-terminated pattern list; the descending builder then writes "\n" to stdout.
+// its zero-terminated pattern list; the descending builder then writes "\n" to stdout
+// and flushes it.
 void build_ascending_hole_patterns();
 void build_descending_hole_patterns();
 
