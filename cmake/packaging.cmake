@@ -10,9 +10,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "count the packings of twelve polycubes in
 set(CPACK_PACKAGE_DESCRIPTION
     "cubepack counts the ways to pack twelve fixed polycube pieces (60 cubes in all)\n"
     "into a 3 x 4 x 5 box, each packing once with its rotated copies: 409963.\n"
-    "The count is a fixed signature and the time it takes the score, so the two\n"
+    "The count is a fixed signature and the time it takes the score, so the\n"
     "programs serve as a processor benchmark: cubepack_st searches in one thread,\n"
-    "cubepack_mt shares the search between two.")
+    "cubepack_mt shares the search between two, and cubepack runs it on any number\n"
+    "of workers, repeats it as a benchmark or lists the packings.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

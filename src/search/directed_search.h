@@ -50,12 +50,33 @@ struct SearchSide<Direction::Ascending> {
     static HalfSet compact_common(const PieceTable& t, std::size_t s) { return t.high_common[s]; }
 };
 
-template <Direction D, SolutionCounter& Counter>
+// A search reports to a Sink: a type with static members only, so that every call on it is
+// resolved at compile time and a counting search carries nothing down the recursion.
+//   solution()                          one more packing is complete;
+//   enter(Direction, table, placed)     the search goes down with placed (in the side's
+//                                       representation) added for table's piece;
+//   leave()                             and comes back up.
+// The counting sinks leave enter and leave empty, so they compile to nothing; a sink that
+// records the pieces is a separate instantiation and does not slow the counting one.
+template <SolutionCounter& Counter>
+struct CountInto {
+    static void solution() { ++Counter.value; }
+    static void enter(Direction, const PieceTable&, CellSet) {}
+    static void leave() {}
+};
+
+template <Direction D, typename Sink>
 void half_search(PieceSetNode node, HalfSet half, int start);
+
+// The placed cells of a half-stage placement in the side's full representation.
+template <Direction D>
+constexpr CellSet half_as_cells(HalfSet half) {
+    return D == Direction::Descending ? CellSet{half, 0} : CellSet{0, half};
+}
 
 // Half stage at target position k: the other word is known full and is not carried along.
 // No hole patterns here: the compact records are one word and a hint, nothing more.
-template <Direction D, SolutionCounter& Counter>
+template <Direction D, typename Sink>
 void half_stage(PieceSetNode node, HalfSet half, int k) {
     using Side = SearchSide<D>;
     const auto at = static_cast<std::size_t>(k);
@@ -75,49 +96,49 @@ void half_stage(PieceSetNode node, HalfSet half, int k) {
             fits[n] = {q->mask, q->hint};
             n += (q->mask & half) == 0 ? 1 : 0;
         }
-        for (std::size_t i = 0; i < n; ++i)
-            half_search<D, Counter>(e->child, half | fits[i].mask, fits[i].hint);
+        for (std::size_t i = 0; i < n; ++i) {
+            Sink::enter(D, t, half_as_cells<D>(fits[i].mask));
+            half_search<D, Sink>(e->child, half | fits[i].mask, fits[i].hint);
+            Sink::leave();
+        }
     }
 }
 
 // Contract: every position on the far side of start from the target is full (start itself
-// in range unless node is null); the other word is full. Counts completions in Counter.
-template <Direction D, SolutionCounter& Counter>
+// in range unless node is null); the other word is full. Reports completions to Sink.
+template <Direction D, typename Sink>
 void half_search(PieceSetNode node, HalfSet half, int start) {
     using Side = SearchSide<D>;
     // 1. No piece left: the pieces cover the box exactly, so a full word is a packing.
     if (node == nullptr) {
-        if (half == FullHalf) ++Counter.value;
+        if (half == FullHalf) Sink::solution();
         return;
     }
     // 2. Target: the first empty position from start on, by table lookup, not by shift.
     int k = start;
     while (Side::may_scan(k) && (half & SingleBit32[static_cast<std::size_t>(k)]) != 0)
         k += Side::Step;
-    half_stage<D, Counter>(node, half, k);
+    half_stage<D, Sink>(node, half, k);
 }
 
-// Contract: board holds exactly the cells of the placed pieces (shifted when ascending),
-// node exactly the pieces left, and every position before start in scan order is full.
-// Adds one to Counter for each way to complete the board.
-template <Direction D, SolutionCounter& Counter>
-void full_search(PieceSetNode node, CellSet board, int start) {
+// The first empty position from start on in scan order, by table lookup, not by shift.
+template <Direction D>
+int find_target(CellSet board, int start) {
     using Side = SearchSide<D>;
-    // 1. No piece left: the pieces cover the box exactly, so one full half is a packing.
-    if (node == nullptr) {
-        if (Side::half(board) == FullHalf) ++Counter.value;
-        return;
-    }
-    // 2. Target: the first empty position from start on.
     int k = start;
     while (Side::may_scan(k) && !(board & SingleBit64[static_cast<std::size_t>(k)]).empty())
         k += Side::Step;
-    // 3. The target has crossed into the late half: the other half is full from here on.
-    if (Side::in_half_stage(k)) {
-        half_stage<D, Counter>(node, Side::half(board), k);
-        return;
-    }
-    // 4. Full-board stage: placements anchored at k that fit and wall in no empty cell.
+    return k;
+}
+
+// One full-board step at target position k: calls visit(entry, new board, placement) for
+// every placement anchored at k that fits the board and walls in no empty cell, pieces in
+// node order and placements in list order. The search recurses from here; the split of the
+// work into parts takes the same step, so that the parts are exactly the search's subtrees.
+template <Direction D, typename Visit>
+[[gnu::always_inline]] inline void for_each_fit(PieceSetNode node, CellSet board, int k,
+                                                Visit&& visit) {
+    using Side = SearchSide<D>;
     const auto at = static_cast<std::size_t>(k);
     for (PieceSetNode e = node; e->table != nullptr; ++e) {
         const PieceTable& t = *e->table;
@@ -131,27 +152,53 @@ void full_search(PieceSetNode node, CellSet board, int start) {
             const HolePattern* h = p->holes;
             while (!((b & h->mask) == h->expected)) ++h; // the zero terminator always matches
             if (!h->mask.empty()) continue;
-            full_search<D, Counter>(e->child, b, p->hint);
+            visit(*e, b, *p);
         }
     }
 }
 
-// The four entry points under their own names.
+// Contract: board holds exactly the cells of the placed pieces (shifted when ascending),
+// node exactly the pieces left, and every position before start in scan order is full.
+// Reports to Sink one solution for each way to complete the board.
+template <Direction D, typename Sink>
+void full_search(PieceSetNode node, CellSet board, int start) {
+    using Side = SearchSide<D>;
+    // 1. No piece left: the pieces cover the box exactly, so one full half is a packing.
+    if (node == nullptr) {
+        if (Side::half(board) == FullHalf) Sink::solution();
+        return;
+    }
+    // 2. Target: the first empty position from start on.
+    const int k = find_target<D>(board, start);
+    // 3. The target has crossed into the late half: the other half is full from here on.
+    if (Side::in_half_stage(k)) {
+        half_stage<D, Sink>(node, Side::half(board), k);
+        return;
+    }
+    // 4. Full-board stage: placements anchored at k that fit and wall in no empty cell.
+    for_each_fit<D>(node, board, k, [](const PieceSetEntry& e, CellSet b, const Placement& p) {
+        Sink::enter(D, *e.table, p.mask);
+        full_search<D, Sink>(e.child, b, p.hint);
+        Sink::leave();
+    });
+}
+
+// The four entry points under their own names, counting into a fixed counter.
 template <SolutionCounter& Counter>
 void descending_search(PieceSetNode node, CellSet board, int start) {
-    full_search<Direction::Descending, Counter>(node, board, start);
+    full_search<Direction::Descending, CountInto<Counter>>(node, board, start);
 }
 template <SolutionCounter& Counter>
 void descending_search_low(PieceSetNode node, HalfSet low, int start) {
-    half_search<Direction::Descending, Counter>(node, low, start);
+    half_search<Direction::Descending, CountInto<Counter>>(node, low, start);
 }
 template <SolutionCounter& Counter>
 void ascending_search(PieceSetNode node, CellSet board, int start) {
-    full_search<Direction::Ascending, Counter>(node, board, start);
+    full_search<Direction::Ascending, CountInto<Counter>>(node, board, start);
 }
 template <SolutionCounter& Counter>
 void ascending_search_high(PieceSetNode node, HalfSet high, int start) {
-    half_search<Direction::Ascending, Counter>(node, high, start);
+    half_search<Direction::Ascending, CountInto<Counter>>(node, high, start);
 }
 
 } // namespace cubepack

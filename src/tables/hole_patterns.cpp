@@ -55,7 +55,7 @@ void build_ascending_hole_patterns() {
                 r->holes = hole_list_for(from_shifted(r->mask), c + 1, CellCount - 1, true);
 }
 
-void build_descending_hole_patterns() {
+void build_descending_hole_patterns(std::FILE* done_line) {
     for (PieceTable& table : PieceTables)
         for (int c = 0; c < CellCount; ++c)
             for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
@@ -63,8 +63,10 @@ void build_descending_hole_patterns() {
                 r->holes = hole_list_for(r->mask, 0, c - 1, false);
     // The third output line marks the tables complete; into a pipe or a file it would
     // otherwise wait in the buffer until the result line, long after.
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
+    if (done_line != nullptr) {
+        std::fputs("\n", done_line);
+        std::fflush(done_line);
+    }
 }
 
 } // namespace cubepack

@@ -1,0 +1,129 @@
+// `cubepack bench`: options, the checked runs and their summary.
+#include "cli/bench_command.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/count_command.h"
+#include "cli/count_report.h"
+#include "cli/output.h"
+
+namespace cubepack::cli {
+namespace {
+
+inline constexpr int MaxRuns = 1000;
+
+struct BenchOptions {
+    int runs = 5;
+    JobOptions job;
+    std::string json_path;
+    std::uint64_t expected = BuiltInPackings;
+};
+
+// A run that finds another total is broken, not slow: it must never become a score.
+void check_total(const CountRun& run, const std::string& which, std::uint64_t expected) {
+    if (run.total != expected)
+        throw std::runtime_error(which + " counted " + std::to_string(run.total) +
+                                 " packings, expected " + std::to_string(expected));
+}
+
+std::string spread_line(const char* what, const Spread& s, const char* unit) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-5s min %.3f  median %.3f  max %.3f %s\n", what, s.min,
+                  s.median, s.max, unit);
+    return line;
+}
+
+nlohmann::ordered_json spread_json(const Spread& s) {
+    return {{"min", s.min}, {"median", s.median}, {"max", s.max}};
+}
+
+int run_bench(const BenchOptions& options) {
+    // Opened first, so that an unwritable path fails before the minutes of running.
+    std::ofstream json_file;
+    if (!options.json_path.empty()) {
+        json_file.open(options.json_path, std::ios::trunc);
+        if (!json_file)
+            throw std::runtime_error("cannot write " + options.json_path + ": " +
+                                     std::strerror(errno));
+    }
+
+    PoolOptions pool;
+    pool.workers = options.job.workers;
+    const CountRun warmup = count_packings(pool, options.job.scope);
+    check_total(warmup, "the warm-up run", options.expected);
+    std::string text = "warm-up " + format_count_line(warmup) + "\n";
+    if (write_output(text) != ExitSuccess) return ExitFailure;
+
+    std::vector<CountRun> runs;
+    std::vector<double> seconds, rates;
+    for (int r = 1; r <= options.runs; ++r) {
+        runs.push_back(count_packings(pool, options.job.scope));
+        check_total(runs.back(), "run " + std::to_string(r), options.expected);
+        seconds.push_back(runs.back().seconds);
+        rates.push_back(packings_per_second(runs.back()));
+        text = "run " + std::to_string(r) + "/" + std::to_string(options.runs) + " " +
+               format_count_line(runs.back()) + "\n";
+        if (write_output(text) != ExitSuccess) return ExitFailure;
+    }
+
+    const Spread time = spread_of(seconds);
+    const Spread rate = spread_of(rates);
+    text = spread_line("time", time, "s") + spread_line("rate", rate, "packings per second");
+    if (write_output(text) != ExitSuccess) return ExitFailure;
+
+    if (json_file.is_open()) {
+        nlohmann::ordered_json out;
+        out["expected_total"] = options.expected;
+        out["workers"] = options.job.workers;
+        out["warmup"] = count_json(warmup);
+        out["runs"] = nlohmann::ordered_json::array();
+        for (const CountRun& run : runs) out["runs"].push_back(count_json(run));
+        out["summary"] = {
+            {"runs", options.runs}, {"seconds", spread_json(time)}, {"rate", spread_json(rate)}};
+        json_file << out.dump(2) << '\n';
+        json_file.close();
+        if (!json_file) throw std::runtime_error("cannot write " + options.json_path);
+    }
+    return ExitSuccess;
+}
+
+} // namespace
+
+Spread spread_of(std::span<const double> values) {
+    std::vector<double> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    const double median = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    return {sorted.front(), median, sorted.back()};
+}
+
+void add_bench_command(CLI::App& app, CommandTable& commands) {
+    auto options = std::make_shared<BenchOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "bench", "Time one warm-up and R runs of the whole job (table build and search), each "
+                 "checked against the known total");
+    sub->add_option("-r,--runs", options->runs,
+                    "Counted runs after the warm-up, 1 to 1000 (default 5)")
+        ->check(CLI::Range(1, MaxRuns).description(""))
+        ->type_name("R");
+    add_job_options(*sub, options->job);
+    sub->add_option("--json", options->json_path, "Also write every run and the summary here")
+        ->type_name("FILE");
+    sub->add_option("--expect", options->expected,
+                    "The total every run must find (default: 409963, the known total)")
+        ->type_name("TOTAL");
+    commands.emplace_back(sub, [options] { return run_bench(*options); });
+}
+
+} // namespace cubepack::cli

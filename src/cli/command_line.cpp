@@ -1,0 +1,80 @@
+// Parsing the command line and dispatching to the chosen subcommand.
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/bench_command.h"
+#include "cli/count_command.h"
+#include "cli/list_command.h"
+
+namespace cubepack::cli {
+namespace {
+
+// CLI11 may name a failure over several lines; the first says what went wrong.
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, first_line(message).c_str());
+    std::fprintf(stderr, "Run '%s --help' for usage.\n", ProgramName);
+    return ExitUsage;
+}
+
+} // namespace
+
+int run_command_line(int argc, const char* const* argv) {
+    CLI::App app{"Counts the packings of twelve polycubes into a 3 x 4 x 5 box, on every core.",
+                 ProgramName};
+    app.set_version_flag(
+        "--version", [] { return std::string("cubepack 1.0.0"); },
+        "Print the version and the build it came from, then exit");
+    app.footer("Run 'cubepack <subcommand> --help' for the options of one subcommand.\n"
+               "Exit status: 0 success, 1 the run failed, 2 a usage error.");
+
+    CommandTable commands;
+    add_count_command(app, commands);
+    add_bench_command(app, commands);
+    add_list_command(app, commands);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ExtrasError& e) {
+        // The first stray word: before any subcommand a misspelt subcommand, else an
+        // option or argument that the subcommand does not take.
+        std::vector<std::string> extras = app.remaining();
+        for (const CLI::App* sub : app.get_subcommands())
+            if (extras.empty()) extras = sub->remaining();
+        if (extras.empty()) return usage_error(e.what());
+        const std::string& word = extras.front();
+        if (word.rfind('-', 0) == 0) return usage_error("unknown option '" + word + "'");
+        if (app.get_subcommands().empty()) return usage_error("unknown subcommand '" + word + "'");
+        return usage_error("unexpected argument '" + word + "'");
+    } catch (const CLI::ParseError& e) {
+        return usage_error(e.what());
+    }
+
+    for (const auto& [sub, runner] : commands)
+        if (sub->parsed()) {
+            try {
+                return runner();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+                return ExitFailure;
+            }
+        }
+    return usage_error("a subcommand is required (count)");
+}
+
+} // namespace cubepack::cli

@@ -1,0 +1,20 @@
+// The figures of one count, as the human line and as JSON.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "parallel/packing_job.h"
+
+namespace cubepack::cli {
+
+double packings_per_second(const CountRun& run);
+
+// "409963 packings in 3.214 s (127556 per second) on 15 workers"
+std::string format_count_line(const CountRun& run);
+
+// total, seconds, rate, workers, parts, and per worker its parts, packings and busy seconds.
+nlohmann::ordered_json count_json(const CountRun& run);
+
+} // namespace cubepack::cli

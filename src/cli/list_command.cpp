@@ -1,0 +1,86 @@
+// `cubepack list`: the recording search over every part, written in part order.
+#include "cli/list_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "cli/count_command.h"
+#include "parallel/packing_job.h"
+#include "parallel/packing_recorder.h"
+
+namespace cubepack::cli {
+namespace {
+
+inline constexpr std::uint64_t MaxLimit = std::uint64_t{1} << 48;
+
+struct ListOptions {
+    JobOptions job;
+    std::uint64_t limit = 0;
+};
+
+// Thrown by a worker's task once the output has closed, to stop the pool.
+struct OutputClosed {};
+
+int run_list(const ListOptions& options) {
+    // A reader that goes away is an EPIPE to handle, not a signal that kills the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    OrderedOutput output(write_to_stdout, options.limit);
+    list_packings(options.job, output);
+    if (output.end() == OrderedOutput::End::WriteError) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
+                     std::strerror(output.error()));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+} // namespace
+
+std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output) {
+    const PackingJob job = prepare_job(options.scope);
+    // Handed out in list order, so that the texts waiting for an earlier part stay few.
+    std::vector<std::uint32_t> order(job.parts.size());
+    std::iota(order.begin(), order.end(), 0U);
+    const auto task = [&](std::uint32_t part) -> std::uint64_t {
+        if (output.closed()) throw OutputClosed{};
+        const WorkPart& p = job.parts[part];
+        std::string text;
+        const std::uint64_t found = record_part(p, job.list[p.item], job.pivot, text);
+        output.deliver(part, std::move(text));
+        return found;
+    };
+    PoolOptions pool;
+    pool.workers = options.workers;
+    std::uint64_t total = 0;
+    try {
+        total = run_pool(order, job.parts.size(), task, pool).total;
+    } catch (const OutputClosed&) {
+        total = output.lines_written();
+    } catch (...) {
+        release_job();
+        throw;
+    }
+    release_job();
+    return total;
+}
+
+void add_list_command(CLI::App& app, CommandTable& commands) {
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "list", "Write every counted packing, one line of 60 piece letters each");
+    add_job_options(*sub, options->job);
+    sub->add_option("--limit", options->limit, "Stop after the first K packings")
+        ->check(CLI::Range(std::uint64_t{1}, MaxLimit).description(""))
+        ->type_name("K");
+    sub->footer("A line names, cell by cell (cell = x + 3y + 12z), the piece covering it: A to "
+                "L for pieces 0 to 11. The lines come in the same order for any -j.");
+    commands.emplace_back(sub, [options] { return run_list(*options); });
+}
+
+} // namespace cubepack::cli

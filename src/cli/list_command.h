@@ -1,0 +1,19 @@
+// `cubepack list`: every counted packing as one line of letters, the same bytes for any N.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/count_command.h"
+#include "cli/ordered_output.h"
+
+namespace cubepack::cli {
+
+// Contract: writes the packings of the whole job, in work-list order, through output until
+// it closes; returns the packings recorded.
+std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output);
+
+void add_list_command(CLI::App& app, CommandTable& commands);
+
+} // namespace cubepack::cli

@@ -1,0 +1,112 @@
+// The shared queue, the workers and the calling thread's wait.
+#include "parallel/part_pool.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace cubepack {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+struct PoolState {
+    std::span<const std::uint32_t> order;
+    const PartTask& task;
+    std::vector<std::uint64_t>& part_packings;
+    Clock::time_point started;
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> parts_done{0};
+    std::atomic<std::uint64_t> packings{0};
+
+    std::mutex lock; // guards what follows: touched once per worker, never per part
+    std::condition_variable all_done;
+    int finished = 0;
+    std::exception_ptr failure;
+
+    PoolState(std::span<const std::uint32_t> o, const PartTask& t, std::vector<std::uint64_t>& p)
+        : order(o), task(t), part_packings(p), started(Clock::now()) {}
+
+    void fail(std::exception_ptr e) {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!failure) failure = e;
+        stop = true;
+    }
+};
+
+void worker_main(PoolState& state, WorkerReport& report) {
+    try {
+        while (!state.stop.load(std::memory_order_relaxed)) {
+            const std::size_t slot = state.next.fetch_add(1, std::memory_order_relaxed);
+            if (slot >= state.order.size()) break;
+            const std::uint32_t part = state.order[slot];
+            const Clock::time_point begin = Clock::now();
+            const std::uint64_t found = state.task(part);
+            report.busy_seconds += seconds_between(begin, Clock::now());
+            state.part_packings[part] = found; // each part has one writer
+            ++report.parts;
+            report.packings += found;
+            state.packings.fetch_add(found, std::memory_order_relaxed);
+            state.parts_done.fetch_add(1, std::memory_order_relaxed);
+        }
+    } catch (...) {
+        state.fail(std::current_exception());
+    }
+    report.finished_seconds = seconds_between(state.started, Clock::now());
+    const std::lock_guard<std::mutex> guard(state.lock);
+    ++state.finished;
+    state.all_done.notify_one();
+}
+
+} // namespace
+
+PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count,
+                    const PartTask& task, const PoolOptions& options) {
+    PoolResult result;
+    result.part_packings.assign(part_count, 0);
+    result.workers.resize(static_cast<std::size_t>(options.workers));
+    PoolState state(order, task, result.part_packings);
+
+    std::vector<std::thread> threads;
+    threads.reserve(result.workers.size());
+    int started = 0;
+    for (WorkerReport& report : result.workers) {
+        try {
+            threads.emplace_back([&state, &report] { worker_main(state, report); });
+            ++started;
+        } catch (const std::system_error& e) {
+            state.fail(std::make_exception_ptr(
+                std::runtime_error(std::string("cannot start worker thread: ") + e.what())));
+            break;
+        }
+    }
+
+    if (options.tick) {
+        std::unique_lock<std::mutex> guard(state.lock);
+        while (!state.all_done.wait_for(guard, options.tick_every,
+                                        [&] { return state.finished == started; })) {
+            guard.unlock();
+            options.tick({state.parts_done.load(std::memory_order_relaxed),
+                          state.packings.load(std::memory_order_relaxed)});
+            guard.lock();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+
+    if (state.failure) std::rethrow_exception(state.failure);
+    for (const std::uint64_t n : result.part_packings) result.total += n;
+    return result;
+}
+
+} // namespace cubepack

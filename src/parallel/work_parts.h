@@ -1,0 +1,89 @@
+// The split of the work items into parts: the boards after an item's first search steps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "board/cell_set.h"
+#include "search/directed_search.h"
+#include "search/solution_counter.h"
+
+namespace cubepack {
+
+// Steps taken from each item before its boards become parts. Two steps give some tens of
+// thousands of parts, none of them more than a small fraction of a percent of the job.
+inline constexpr int DefaultSplitDepth = 2;
+inline constexpr int MaxSplitDepth = 3;
+
+// A piece put down on the way to a part, in unshifted cells.
+struct PlacedPiece {
+    CellSet cells;
+    std::int32_t piece = 0;
+};
+
+// One part of the job: the pieces left and the board after the first steps of one work
+// item, to be searched in that item's direction from start. Searching every part of an
+// item finds exactly the packings of the item, since a part is one of the search's subtrees.
+struct WorkPart {
+    PieceSetNode node = nullptr;
+    CellSet board;          // shifted when the direction is ascending
+    std::int32_t start = 0; // where the scan for the next target begins
+    Direction direction = Direction::Descending;
+    std::uint32_t item = 0; // the work item it came from, by its place in the sorted list
+    // The pieces the split put down after the item, for the searches that show packings.
+    std::array<PlacedPiece, MaxSplitDepth> steps{};
+    std::int32_t step_count = 0;
+};
+
+// The piece a table belongs to.
+inline std::int32_t piece_of(const PieceTable& table) {
+    return static_cast<std::int32_t>(&table - PieceTables.data());
+}
+
+// Unshifted cells of a set in a search side's representation.
+constexpr CellSet unshifted_cells(Direction d, CellSet cells) {
+    return d == Direction::Ascending ? from_shifted(cells) : cells;
+}
+
+// Contract: list is the sorted, zero-terminated work list and start the start node. Returns
+// the parts of every item in list order and, within an item, in the search's own order.
+// A board that reaches its late one-word stage, or has no piece left, within depth steps
+// stays one part as it is. depth is at most MaxSplitDepth.
+// With item_limit > 0, only the first item_limit items are split.
+std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start,
+                                 int depth = DefaultSplitDepth, std::uint32_t item_limit = 0);
+
+// A cheap estimate of a part's search effort, for handing the heavy parts out first.
+std::uint64_t estimate_effort(const WorkPart& part);
+
+// The order to hand the parts out in: heaviest estimate first, ties in list order.
+std::vector<std::uint32_t> hand_out_order(std::span<const WorkPart> parts);
+
+// Each thread's own tally of packings. It lives in the thread's own storage, so no two
+// workers ever write one cache line, and the search touches it only when a packing is done.
+struct alignas(CacheLine) ThreadTally {
+    std::uint64_t packings = 0;
+};
+inline thread_local ThreadTally Tally;
+
+struct CountInTally {
+    static void solution() { ++Tally.packings; }
+    static void enter(Direction, const PieceTable&, CellSet) {}
+    static void leave() {}
+};
+
+// Searches one part to the end, reporting to Sink.
+template <typename Sink>
+void search_part(const WorkPart& part) {
+    if (part.direction == Direction::Descending)
+        full_search<Direction::Descending, Sink>(part.node, part.board, part.start);
+    else
+        full_search<Direction::Ascending, Sink>(part.node, part.board, part.start);
+}
+
+// The packings of one part, counted in this thread's tally.
+std::uint64_t count_part(const WorkPart& part);
+
+} // namespace cubepack

@@ -1,0 +1,187 @@
+// End-to-end runs of cubepack: its command line, exit statuses, output and JSON.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace cubepack::test {
+namespace {
+
+const char* const Cubepack = CUBEPACK_PATH;
+
+ChildRun cubepack(const std::vector<std::string>& args,
+                  OutputTarget target = OutputTarget::Captured) {
+    return run_child(Cubepack, args, target);
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* first_error_line; // empty: nothing on standard error
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandLineTest : public testing::TestWithParam<CommandCase> {};
+
+// Usage errors are one line naming the problem, a hint, and status 2; good command lines
+// print nothing on standard error. The quick ones count only the first work item.
+TEST_P(CommandLineTest, ExitsWithItsStatusAndFirstErrorLine) {
+    const CommandCase& c = GetParam();
+    const ChildRun run = cubepack(c.args);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(first_line(run.err), c.first_error_line);
+    if (c.status == 2) {
+        EXPECT_EQ(split_lines(run.err).size(), 2U) << run.err;
+        EXPECT_EQ(split_lines(run.err).back(), "Run 'cubepack --help' for usage.");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    testing::Values(
+        CommandCase{"Help", {"--help"}, 0, ""},
+        CommandCase{"CountHelp", {"count", "--help"}, 0, ""},
+        CommandCase{"BenchHelp", {"bench", "--help"}, 0, ""},
+        CommandCase{"ListHelp", {"list", "--help"}, 0, ""},
+        CommandCase{"CountOneItem", {"count", "--items", "1", "-j", "2"}, 0, ""},
+        CommandCase{"NoSubcommand", {}, 2, "cubepack: a subcommand is required (count)"},
+        CommandCase{"UnknownSubcommand", {"bogus"}, 2, "cubepack: unknown subcommand 'bogus'"},
+        CommandCase{"UnknownOption", {"count", "--bogus"}, 2, "cubepack: unknown option '--bogus'"},
+        CommandCase{"UnknownTopOption", {"--bogus"}, 2, "cubepack: unknown option '--bogus'"},
+        CommandCase{
+            "StrayArgument", {"count", "extra"}, 2, "cubepack: unexpected argument 'extra'"},
+        CommandCase{"ZeroWorkers",
+                    {"count", "-j", "0"},
+                    2,
+                    "cubepack: --jobs: Value 0 not in range 1 to 1024"},
+        CommandCase{"NegativeWorkers",
+                    {"count", "-j", "-1"},
+                    2,
+                    "cubepack: --jobs: Value -1 not in range 1 to 1024"},
+        CommandCase{"WorkersNotANumber",
+                    {"count", "-j", "abc"},
+                    2,
+                    "cubepack: --jobs: Value abc not in range 1 to 1024"},
+        CommandCase{"TooManyWorkers",
+                    {"count", "-j", "99999"},
+                    2,
+                    "cubepack: --jobs: Value 99999 not in range 1 to 1024"},
+        CommandCase{"WorkersMissing", {"count", "-j"}, 2, "cubepack: --jobs: 1 required N missing"},
+        CommandCase{"ZeroRuns",
+                    {"bench", "--runs", "0"},
+                    2,
+                    "cubepack: --runs: Value 0 not in range 1 to 1000"},
+        CommandCase{"ZeroLimit",
+                    {"list", "--limit", "0"},
+                    2,
+                    "cubepack: --limit: Value 0 not in range 1 to 281474976710656"},
+        CommandCase{"WrongTotal",
+                    {"bench", "--items", "1", "-r", "1", "-j", "2", "--expect", "13047"},
+                    1,
+                    "cubepack: the warm-up run counted 13048 packings, expected 13047"},
+        CommandCase{"UnwritableJsonFile",
+                    {"bench", "--json", "/nonexistent/bench.json"},
+                    1,
+                    "cubepack: cannot write /nonexistent/bench.json: No such file or directory"}),
+    [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
+
+TEST(CountCommandTest, PrintsOneLineWithTotalTimeRateAndWorkers) {
+    const ChildRun run = cubepack({"count", "--items", "1", "-j", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::regex line(
+        R"(13048 packings in [0-9]+\.[0-9]{3} s \([0-9]+ per second\) on 3 workers\n)");
+    EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
+}
+
+TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
+    const ChildRun run = cubepack({"count", "--items", "1", "-j", "3", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j.at("total"), 13048);
+    EXPECT_EQ(j.at("workers"), 3);
+    const double seconds = j.at("seconds");
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_NEAR(j.at("rate").get<double>() * seconds, 13048.0, 1.0);
+    const auto& workers = j.at("per_worker");
+    ASSERT_EQ(workers.size(), 3U);
+    std::uint64_t parts = 0, packings = 0;
+    for (const auto& w : workers) {
+        parts += w.at("parts").get<std::uint64_t>();
+        packings += w.at("packings").get<std::uint64_t>();
+        EXPECT_GE(w.at("busy_seconds").get<double>(), 0.0);
+        EXPECT_LE(w.at("busy_seconds").get<double>(), seconds);
+    }
+    EXPECT_EQ(parts, j.at("parts").get<std::uint64_t>());
+    EXPECT_GT(parts, 100U);
+    EXPECT_EQ(packings, 13048U);
+}
+
+TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
+    for (const char* sub : {"count", "list"}) {
+        const ChildRun run = cubepack({sub, "--items", "1", "-j", "2"}, OutputTarget::DevFull);
+        EXPECT_EQ(run.status, 1) << sub;
+        EXPECT_EQ(run.err, "cubepack: cannot write to standard output: No space left on device\n");
+    }
+}
+
+TEST(BenchCommandTest, WritesEveryRunAndTheSummary) {
+    const std::string path = scratch_path("bench.json");
+    const ChildRun run = cubepack(
+        {"bench", "--items", "1", "-r", "3", "-j", "2", "--expect", "13048", "--json", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 6U) << run.out; // warm-up, three runs, time, rate
+    EXPECT_EQ(lines[0].rfind("warm-up 13048 packings in ", 0), 0U);
+    EXPECT_EQ(lines[3].rfind("run 3/3 13048 packings in ", 0), 0U);
+    EXPECT_EQ(lines[4].rfind("time  min ", 0), 0U);
+
+    const nlohmann::json j = nlohmann::json::parse(read_file(path));
+    std::remove(path.c_str());
+    ASSERT_EQ(j.at("runs").size(), 3U);
+    std::vector<double> seconds;
+    for (const auto& r : j.at("runs")) {
+        EXPECT_EQ(r.at("total"), 13048);
+        seconds.push_back(r.at("seconds"));
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const auto& s = j.at("summary").at("seconds");
+    EXPECT_EQ(s.at("min").get<double>(), seconds[0]);
+    EXPECT_EQ(s.at("median").get<double>(), seconds[1]);
+    EXPECT_EQ(s.at("max").get<double>(), seconds[2]);
+    EXPECT_EQ(j.at("warmup").at("total"), 13048);
+}
+
+TEST(ListCommandTest, SameBytesForAnyNumberOfWorkersAndLimitTakesTheFirstLines) {
+    const ChildRun one = cubepack({"list", "--items", "1", "-j", "1"});
+    const ChildRun four = cubepack({"list", "--items", "1", "-j", "4"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(one.out.size(), 13048U * 61);
+    EXPECT_TRUE(one.out == four.out);
+
+    const ChildRun first = cubepack({"list", "--items", "1", "-j", "4", "--limit", "5"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, one.out.substr(0, 5 * 61));
+}
+
+TEST(ListCommandTest, AReaderThatGoesAwayEndsTheRunQuietly) {
+    const std::string command = std::string("set -o pipefail; '") + Cubepack + "' list -j 2 2>" +
+                                scratch_path("err") + " | head -n 1 >/dev/null";
+    const ChildRun run = run_child("/bin/bash", {"-c", command});
+    EXPECT_EQ(run.status, 0);
+}
+
+} // namespace
+} // namespace cubepack::test

@@ -1,0 +1,268 @@
+// The split into parts, the shared-queue pool and the recording search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <numeric>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cpu_affinity.h"
+#include "driver/work_list.h"
+#include "parallel/packing_job.h"
+#include "parallel/packing_recorder.h"
+#include "tables/registry.h"
+
+namespace cubepack {
+namespace {
+
+// The packings of each work item in sorted order, as the unsplit search counts them (both
+// directions agree on every item, and they add up to 409963).
+constexpr std::array<std::uint32_t, 40> ItemPackings{
+    13048, 22993, 15350, 14537, 8750, 8496,  15091, 14975, 7562, 8415, 14363, 21924, 8068,  8035,
+    10304, 8444,  7111,  7198,  9261, 11348, 8458,  6102,  9816, 7237, 6933,  21865, 13643, 5245,
+    8372,  8332,  11809, 9523,  5619, 5093,  8478,  9434,  8447, 4746, 9936,  5602};
+
+inline SolutionCounter ItemCounter;
+
+PoolOptions on_workers(int workers) {
+    PoolOptions options;
+    options.workers = workers;
+    return options;
+}
+
+// The built tables and the parts of every item, shared by the suite.
+class WorkPartsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        release_all();
+        job = prepare_job();
+    }
+    static void TearDownTestSuite() { release_job(); }
+
+    static std::vector<const WorkPart*> parts_of(std::uint32_t item) {
+        std::vector<const WorkPart*> out;
+        for (const WorkPart& p : job.parts)
+            if (p.item == item) out.push_back(&p);
+        return out;
+    }
+    // The cheapest item searched in the given direction.
+    static std::uint32_t cheapest_item(Direction d) {
+        std::uint32_t best = 0;
+        bool found = false;
+        for (std::uint32_t i = 0; i < ItemPackings.size(); ++i)
+            if (direction_of(job.list[i]) == d &&
+                (!found || ItemPackings[i] < ItemPackings[best])) {
+                best = i;
+                found = true;
+            }
+        return best;
+    }
+
+    static inline PackingJob job;
+};
+
+TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
+    ASSERT_GT(job.parts.size(), 40U * 100);
+    for (std::size_t i = 1; i < job.parts.size(); ++i)
+        ASSERT_LE(job.parts[i - 1].item, job.parts[i].item);
+    EXPECT_EQ(job.parts.back().item, 39U);
+    for (const WorkPart& p : job.parts) {
+        ASSERT_EQ(p.direction, direction_of(job.list[p.item]));
+        ASSERT_EQ(p.step_count, DefaultSplitDepth);
+        // The part's board is the item plus its steps' cells, which do not overlap.
+        CellSet cells = job.list[p.item];
+        int covered = std::popcount(cells.bits());
+        for (int s = 0; s < p.step_count; ++s) {
+            cells = cells | p.steps[static_cast<std::size_t>(s)].cells;
+            covered += std::popcount(p.steps[static_cast<std::size_t>(s)].cells.bits());
+        }
+        ASSERT_EQ(std::popcount(cells.bits()), covered);
+        ASSERT_EQ(unshifted_cells(p.direction, p.board), cells);
+    }
+}
+
+// The parts of an item are its search's subtrees: their counts add up to the item's count,
+// in both directions, at one step and at the deepest split (two steps: the recording test
+// and the whole job).
+TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
+    for (const Direction d : {Direction::Ascending, Direction::Descending}) {
+        const std::uint32_t item = cheapest_item(d);
+        const CellSet one[] = {job.list[item], CellSet{}};
+        ItemCounter.value = 0;
+        search_work_item<ItemCounter>(job.start, job.list[item]);
+        ASSERT_EQ(ItemCounter.value, ItemPackings[item]);
+        for (const int depth : {1, MaxSplitDepth}) {
+            std::uint64_t sum = 0;
+            for (const WorkPart& p : split_work(one, job.start, depth)) sum += count_part(p);
+            EXPECT_EQ(sum, ItemPackings[item]) << "item " << item << ", depth " << depth;
+        }
+    }
+}
+
+TEST_F(WorkPartsTest, HandOutOrderIsAPermutationHeaviestEstimateFirst) {
+    const std::vector<std::uint32_t> order = hand_out_order(job.parts);
+    ASSERT_EQ(order.size(), job.parts.size());
+    std::vector<bool> seen(order.size(), false);
+    for (std::uint32_t p : order) {
+        ASSERT_FALSE(seen[p]);
+        seen[p] = true;
+    }
+    for (std::size_t i = 1; i < order.size(); ++i)
+        ASSERT_GE(estimate_effort(job.parts[order[i - 1]]), estimate_effort(job.parts[order[i]]));
+    EXPECT_GT(estimate_effort(job.parts[order.front()]), 0U);
+}
+
+// Every recorded line is a packing of the part: 60 letters, each piece's cell count, the
+// part's own pieces where the part put them, and as many lines as the part counts.
+TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
+    std::array<int, PieceCount> PieceCells{};
+    for (std::size_t k = 0; k < PieceCells.size(); ++k)
+        PieceCells[k] = std::popcount(Catalogue[k].shape_bits);
+    const std::uint32_t item = cheapest_item(Direction::Descending);
+    std::set<std::string> distinct;
+    std::uint64_t lines = 0;
+    for (const WorkPart* p : parts_of(item)) {
+        std::string text;
+        const std::uint64_t found = record_part(*p, job.list[item], job.pivot, text);
+        ASSERT_EQ(found, count_part(*p));
+        ASSERT_EQ(text.size(), found * 61);
+        for (std::size_t at = 0; at < text.size(); at += 61) {
+            const std::string line = text.substr(at, 60);
+            ASSERT_EQ(text[at + 60], '\n');
+            std::array<int, PieceCount> cells{};
+            for (char c : line) {
+                ASSERT_TRUE(c >= 'A' && c <= 'L') << line;
+                ++cells[static_cast<std::size_t>(c - 'A')];
+            }
+            ASSERT_EQ(cells, PieceCells) << line;
+            for (std::uint64_t b = job.list[item].bits(); b != 0; b &= b - 1)
+                ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
+                          piece_letter(job.pivot));
+            for (int s = 0; s < p->step_count; ++s)
+                for (std::uint64_t b = p->steps[static_cast<std::size_t>(s)].cells.bits(); b != 0;
+                     b &= b - 1)
+                    ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
+                              piece_letter(p->steps[static_cast<std::size_t>(s)].piece));
+            distinct.insert(line);
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, ItemPackings[item]);
+    EXPECT_EQ(distinct.size(), lines);
+}
+
+// ---------------------------------------------------------------------------------------
+// The pool, with tasks that stand in for parts
+
+TEST(PartPoolTest, RunsEveryPartOnceWhateverTheWorkers) {
+    for (const int workers : {1, 3, 16}) {
+        constexpr std::size_t parts = 5; // fewer parts than workers for 16
+        std::vector<std::atomic<int>> runs(parts);
+        const std::vector<std::uint32_t> order{4, 0, 3, 1, 2};
+        const PoolResult result = run_pool(
+            order, parts,
+            [&](std::uint32_t part) {
+                ++runs[part];
+                return std::uint64_t{part} * 10;
+            },
+            on_workers(workers));
+        for (std::size_t p = 0; p < parts; ++p) {
+            EXPECT_EQ(runs[p].load(), 1);
+            EXPECT_EQ(result.part_packings[p], p * 10);
+        }
+        EXPECT_EQ(result.total, 100U);
+        ASSERT_EQ(result.workers.size(), static_cast<std::size_t>(workers));
+        std::uint64_t parts_run = 0;
+        for (const WorkerReport& w : result.workers) parts_run += w.parts;
+        EXPECT_EQ(parts_run, parts);
+    }
+}
+
+TEST(PartPoolTest, WorkerReportsDoNotShareCacheLines) {
+    static_assert(alignof(WorkerReport) >= CacheLine);
+    static_assert(alignof(ThreadTally) >= CacheLine);
+    const PoolResult result = run_pool(
+        {}, 0, [](std::uint32_t) { return 0U; }, on_workers(2));
+    const auto a = reinterpret_cast<std::uintptr_t>(&result.workers[0]);
+    const auto b = reinterpret_cast<std::uintptr_t>(&result.workers[1]);
+    EXPECT_GE(b - a, CacheLine);
+    EXPECT_EQ(a % CacheLine, 0U);
+}
+
+TEST(PartPoolTest, AFailingPartStopsTheRunAndIsRethrown) {
+    std::vector<std::uint32_t> order(1000);
+    std::iota(order.begin(), order.end(), 0U);
+    std::atomic<int> runs{0};
+    const auto task = [&](std::uint32_t part) -> std::uint64_t {
+        ++runs;
+        if (part == 10) throw std::runtime_error("part 10 failed");
+        return 1;
+    };
+    EXPECT_THROW(
+        {
+            try {
+                run_pool(order, order.size(), task, on_workers(2));
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "part 10 failed");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_LT(runs.load(), 1000); // the other worker stopped at its next part
+}
+
+TEST(PartPoolTest, TicksWhileTheWorkersRun) {
+    std::atomic<bool> release{false};
+    std::atomic<int> ticks{0};
+    PoolOptions options = on_workers(1);
+    options.tick = [&](const PoolProgress& p) {
+        EXPECT_LE(p.parts_done, 2U);
+        if (++ticks >= 2) release = true;
+    };
+    options.tick_every = std::chrono::milliseconds(1);
+    const std::vector<std::uint32_t> order{0, 1};
+    run_pool(
+        order, 2,
+        [&](std::uint32_t) {
+            while (!release) std::this_thread::yield();
+            return std::uint64_t{1};
+        },
+        options);
+    EXPECT_GE(ticks.load(), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// The whole job: one count per number of workers; the run with the most workers also
+// checks every item's parts against the item's count.
+
+class WholeJobSlow : public testing::TestWithParam<int> {};
+
+TEST_P(WholeJobSlow, CountsTheKnownTotal) {
+    const int workers = GetParam();
+    release_all();
+    const CountRun run = count_packings(on_workers(workers));
+    EXPECT_EQ(run.total, BuiltInPackings);
+    EXPECT_EQ(run.pool.workers.size(), static_cast<std::size_t>(workers));
+    if (workers != 16) return;
+    const PackingJob job = prepare_job();
+    std::array<std::uint64_t, 40> by_item{};
+    for (std::size_t p = 0; p < job.parts.size(); ++p)
+        by_item[job.parts[p].item] += run.pool.part_packings[p];
+    release_job();
+    for (std::size_t i = 0; i < by_item.size(); ++i)
+        EXPECT_EQ(by_item[i], ItemPackings[i]) << "item " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, WholeJobSlow, testing::Values(1, 2, 3, 16),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::to_string(param.param) + "Workers";
+                         });
+
+} // namespace
+} // namespace cubepack
