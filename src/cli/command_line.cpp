@@ -11,6 +11,7 @@
 #include "cli/bench_command.h"
 #include "cli/count_command.h"
 #include "cli/list_command.h"
+#include "cli/provenance.h"
 
 namespace cubepack::cli {
 namespace {
@@ -32,7 +33,7 @@ int run_command_line(int argc, const char* const* argv) {
     CLI::App app{"Counts the packings of twelve polycubes into a 3 x 4 x 5 box, on every core.",
                  ProgramName};
     app.set_version_flag(
-        "--version", [] { return std::string("cubepack 1.0.0"); },
+        "--version", [] { return version_text(); },
         "Print the version and the build it came from, then exit");
     app.footer("Run 'cubepack <subcommand> --help' for the options of one subcommand.\n"
                "Exit status: 0 success, 1 the run failed, 2 a usage error.");
