@@ -65,11 +65,13 @@ inline std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
-// Runs path with the given arguments, standard input from stdin_path (or /dev/null when it
-// is empty), standard error to a file that is read back, standard output as target says.
+// Runs path (looked up on PATH when it has no slash) with the given arguments and extra
+// NAME=value environment entries, standard input from stdin_path (or /dev/null when it is
+// empty), standard error to a file that is read back, standard output as target says.
 inline ChildRun run_child(const char* path, const std::vector<std::string>& args,
                           OutputTarget target = OutputTarget::Captured,
-                          const std::string& stdin_path = {}) {
+                          const std::string& stdin_path = {},
+                          const std::vector<std::string>& env = {}) {
     const std::string out_path = scratch_path("out");
     const std::string err_path = scratch_path("err");
 
@@ -98,10 +100,16 @@ inline ChildRun run_child(const char* path, const std::vector<std::string>& args
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_text = env;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     ChildRun run;
     const auto begin = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, path, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << "cannot start " << path;
     if (spawned == 0) {

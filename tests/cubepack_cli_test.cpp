@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "pty_process.h"
 
 namespace cubepack::test {
 namespace {
@@ -56,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BenchHelp", {"bench", "--help"}, 0, ""},
         CommandCase{"ListHelp", {"list", "--help"}, 0, ""},
         CommandCase{"CountOneItem", {"count", "--items", "1", "-j", "2"}, 0, ""},
-        CommandCase{"NoSubcommand", {}, 2, "cubepack: a subcommand is required (count)"},
+        CommandCase{"NoSubcommand",
+                    {},
+                    2,
+                    "cubepack: a subcommand is required (count, bench, list, show or check)"},
         CommandCase{"UnknownSubcommand", {"bogus"}, 2, "cubepack: unknown subcommand 'bogus'"},
         CommandCase{"UnknownOption", {"count", "--bogus"}, 2, "cubepack: unknown option '--bogus'"},
         CommandCase{"UnknownTopOption", {"--bogus"}, 2, "cubepack: unknown option '--bogus'"},
@@ -126,6 +130,8 @@ TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
     EXPECT_EQ(parts, j.at("parts").get<std::uint64_t>());
     EXPECT_GT(parts, 100U);
     EXPECT_EQ(packings, 13048U);
+    EXPECT_FALSE(j.at("provenance").at("build").at("source").get<std::string>().empty());
+    EXPECT_GE(j.at("provenance").at("host").at("cpus_available").get<int>(), 1);
 }
 
 TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
@@ -136,16 +142,63 @@ TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
     }
 }
 
+TEST(ProgressTest, AbsentWhenStandardErrorIsNotATerminal) {
+    const ChildRun run = cubepack({"count", "--items", "1", "-j", "2"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+// Under a terminal the line is drawn on standard error and erased at the end; the total
+// alone goes to standard output.
+TEST(ProgressTest, DrawnAndClearedOnATerminal) {
+    PtyOptions options;
+    options.stdout_to = PtyStdout::Captured;
+    const PtyRun run = run_on_pty({Cubepack, "count", "--items", "2", "-j", "2"}, options);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.terminal.find("/594 parts"), std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K") << run.terminal;
+    EXPECT_EQ(run.out.rfind("36041 packings in ", 0), 0U) << run.out;
+    EXPECT_EQ(run.out.find("parts"), std::string::npos);
+
+    // The JSON on standard output stays clean; --progress=never draws nothing.
+    const PtyRun json =
+        run_on_pty({Cubepack, "count", "--items", "1", "-j", "2", "--json"}, options);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("total"), 13048);
+    const PtyRun never =
+        run_on_pty({Cubepack, "count", "--items", "1", "-j", "2", "--progress=never"}, options);
+    EXPECT_EQ(never.status, 0);
+    EXPECT_EQ(never.terminal, "");
+}
+
+// Ctrl-C ends the run at once, by the signal itself, with the line erased and no total.
+TEST(ProgressTest, InterruptEndsTheRunWithoutATotal) {
+    PtyOptions options;
+    options.stdout_to = PtyStdout::Captured;
+    options.send_signal = SIGINT;
+    options.signal_after = " parts";
+    const PtyRun run = run_on_pty({Cubepack, "count", "-j", "2"}, options);
+    ASSERT_TRUE(run.signal_sent);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.term_signal, SIGINT);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K") << run.terminal;
+}
+
 TEST(BenchCommandTest, WritesEveryRunAndTheSummary) {
     const std::string path = scratch_path("bench.json");
     const ChildRun run = cubepack(
         {"bench", "--items", "1", "-r", "3", "-j", "2", "--expect", "13048", "--json", path});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_EQ(lines.size(), 6U) << run.out; // warm-up, three runs, time, rate
+    ASSERT_EQ(lines.size(), 8U) << run.out; // warm-up, three runs, time, rate, build, host
     EXPECT_EQ(lines[0].rfind("warm-up 13048 packings in ", 0), 0U);
     EXPECT_EQ(lines[3].rfind("run 3/3 13048 packings in ", 0), 0U);
     EXPECT_EQ(lines[4].rfind("time  min ", 0), 0U);
+    EXPECT_EQ(lines[6].rfind("build cubepack ", 0), 0U);
+    EXPECT_EQ(lines[7].rfind("host  ", 0), 0U);
 
     const nlohmann::json j = nlohmann::json::parse(read_file(path));
     std::remove(path.c_str());
@@ -161,6 +214,8 @@ TEST(BenchCommandTest, WritesEveryRunAndTheSummary) {
     EXPECT_EQ(s.at("median").get<double>(), seconds[1]);
     EXPECT_EQ(s.at("max").get<double>(), seconds[2]);
     EXPECT_EQ(j.at("warmup").at("total"), 13048);
+    EXPECT_TRUE(j.at("provenance").contains("build"));
+    EXPECT_TRUE(j.at("provenance").contains("host"));
 }
 
 TEST(ListCommandTest, SameBytesForAnyNumberOfWorkersAndLimitTakesTheFirstLines) {
@@ -174,6 +229,29 @@ TEST(ListCommandTest, SameBytesForAnyNumberOfWorkersAndLimitTakesTheFirstLines) 
     const ChildRun first = cubepack({"list", "--items", "1", "-j", "4", "--limit", "5"});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, one.out.substr(0, 5 * 61));
+}
+
+TEST(ListCommandTest, ShowIndexDrawsThatLineOfTheList) {
+    const ChildRun list = cubepack({"list", "--items", "1", "-j", "2", "--limit", "7"});
+    ASSERT_EQ(list.status, 0);
+    const ChildRun by_text = cubepack({"show", "--color", "never", split_lines(list.out).back()});
+    const ChildRun by_index =
+        cubepack({"show", "--color", "never", "--items", "1", "-j", "2", "--index", "7"});
+    ASSERT_EQ(by_index.status, 0) << by_index.err;
+    EXPECT_EQ(by_index.out, by_text.out);
+    const ChildRun past = cubepack({"show", "--items", "1", "--index", "13049"});
+    EXPECT_EQ(past.status, 2);
+    EXPECT_EQ(past.err, "cubepack: --index 13049: the list has only 13048 packings\n");
+}
+
+// From outside the search: every packing it counts is an exact cover of the box by the
+// twelve pieces, and no two are copies of each other under the box's rotations.
+TEST(ListCommandTest, EveryListedPackingChecksOutSlow) {
+    const std::string command =
+        std::string("set -o pipefail; '") + Cubepack + "' list | '" + Cubepack + "' check";
+    const ChildRun run = run_child("/bin/bash", {"-c", command});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "409963 lines read: 409963 valid, 0 invalid, 0 duplicates\n");
 }
 
 TEST(ListCommandTest, AReaderThatGoesAwayEndsTheRunQuietly) {

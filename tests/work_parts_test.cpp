@@ -199,9 +199,12 @@ TEST(PartPoolTest, AFailingPartStopsTheRunAndIsRethrown) {
     std::vector<std::uint32_t> order(1000);
     std::iota(order.begin(), order.end(), 0U);
     std::atomic<int> runs{0};
+    // The first part fails at once; the others take long enough that the second worker
+    // cannot run out the list before it sees the stop.
     const auto task = [&](std::uint32_t part) -> std::uint64_t {
         ++runs;
-        if (part == 10) throw std::runtime_error("part 10 failed");
+        if (part == 0) throw std::runtime_error("part 0 failed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return 1;
     };
     EXPECT_THROW(
@@ -209,12 +212,12 @@ TEST(PartPoolTest, AFailingPartStopsTheRunAndIsRethrown) {
             try {
                 run_pool(order, order.size(), task, on_workers(2));
             } catch (const std::runtime_error& e) {
-                EXPECT_STREQ(e.what(), "part 10 failed");
+                EXPECT_STREQ(e.what(), "part 0 failed");
                 throw;
             }
         },
         std::runtime_error);
-    EXPECT_LT(runs.load(), 1000); // the other worker stopped at its next part
+    EXPECT_LT(runs.load(), 100); // the other worker stopped at its next part
 }
 
 TEST(PartPoolTest, TicksWhileTheWorkersRun) {

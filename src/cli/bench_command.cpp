@@ -17,6 +17,7 @@
 #include "cli/count_command.h"
 #include "cli/count_report.h"
 #include "cli/output.h"
+#include "cli/provenance.h"
 
 namespace cubepack::cli {
 namespace {
@@ -42,6 +43,15 @@ std::string spread_line(const char* what, const Spread& s, const char* unit) {
     std::snprintf(line, sizeof line, "%-5s min %.3f  median %.3f  max %.3f %s\n", what, s.min,
                   s.median, s.max, unit);
     return line;
+}
+
+// Two lines that say where a score came from: the build and the machine.
+std::string provenance_lines(const HostProvenance& host) {
+    const BuildProvenance& build = build_provenance();
+    return "build cubepack " + build.version + " (" + build.source + "), " + build.compiler + ", " +
+           build.build_type + " " + build.flags + ", " + build.architecture + "\n" + "host  " +
+           host.cpu_model + ", " + std::to_string(host.cpus_available) + " CPUs available, " +
+           host.os + " " + host.os_release + ", " + host.distribution + "\n";
 }
 
 nlohmann::ordered_json spread_json(const Spread& s) {
@@ -79,7 +89,9 @@ int run_bench(const BenchOptions& options) {
 
     const Spread time = spread_of(seconds);
     const Spread rate = spread_of(rates);
-    text = spread_line("time", time, "s") + spread_line("rate", rate, "packings per second");
+    const HostProvenance host = read_host_provenance();
+    text = spread_line("time", time, "s") + spread_line("rate", rate, "packings per second") +
+           provenance_lines(host);
     if (write_output(text) != ExitSuccess) return ExitFailure;
 
     if (json_file.is_open()) {
@@ -89,6 +101,7 @@ int run_bench(const BenchOptions& options) {
         out["warmup"] = count_json(warmup);
         out["runs"] = nlohmann::ordered_json::array();
         for (const CountRun& run : runs) out["runs"].push_back(count_json(run));
+        out["provenance"] = provenance_json(host);
         out["summary"] = {
             {"runs", options.runs}, {"seconds", spread_json(time)}, {"rate", spread_json(rate)}};
         json_file << out.dump(2) << '\n';

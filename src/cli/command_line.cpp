@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "cli/bench_command.h"
+#include "cli/check_command.h"
 #include "cli/count_command.h"
 #include "cli/list_command.h"
+#include "cli/output.h"
 #include "cli/provenance.h"
+#include "cli/show_command.h"
 
 namespace cubepack::cli {
 namespace {
@@ -42,6 +45,8 @@ int run_command_line(int argc, const char* const* argv) {
     add_count_command(app, commands);
     add_bench_command(app, commands);
     add_list_command(app, commands);
+    add_check_command(app, commands);
+    add_show_command(app, commands);
 
     try {
         app.parse(argc, argv);
@@ -49,8 +54,8 @@ int run_command_line(int argc, const char* const* argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+    } catch (const CLI::CallForVersion&) {
+        return write_output(version_text() + "\n");
     } catch (const CLI::ExtrasError& e) {
         // The first stray word: before any subcommand a misspelt subcommand, else an
         // option or argument that the subcommand does not take.
@@ -75,7 +80,7 @@ int run_command_line(int argc, const char* const* argv) {
                 return ExitFailure;
             }
         }
-    return usage_error("a subcommand is required (count)");
+    return usage_error("a subcommand is required (count, bench, list, show or check)");
 }
 
 } // namespace cubepack::cli

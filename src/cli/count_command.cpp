@@ -3,12 +3,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/count_report.h"
 #include "cli/cpu_affinity.h"
 #include "cli/output.h"
+#include "cli/progress_line.h"
+#include "cli/provenance.h"
 
 namespace cubepack::cli {
 namespace {
@@ -16,13 +24,40 @@ namespace {
 struct CountOptions {
     JobOptions job;
     bool json = false;
+    ProgressMode progress = ProgressMode::Auto;
 };
+
+// Ctrl-C and SIGTERM go to the calling thread, the one that draws the progress line, so
+// that the handler's erase cannot land in the middle of a line being written.
+void block_interrupts_in_this_thread() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 int run_count(const CountOptions& options) {
     PoolOptions pool;
     pool.workers = options.job.workers;
+    std::optional<ProgressLine> line;
+    if (progress_wanted(options.progress, STDERR_FILENO)) {
+        install_interrupt_cleanup();
+        line.emplace(stderr);
+        const auto begin = std::chrono::steady_clock::now();
+        pool.worker_start = block_interrupts_in_this_thread;
+        pool.tick = [&line, begin](const PoolProgress& p) {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+            line->show({p.parts_done, p.parts_total, p.packings, elapsed.count()});
+        };
+    }
     const CountRun run = count_packings(pool, options.job.scope);
-    if (options.json) return write_output(count_json(run).dump(2) + "\n");
+    if (line) line->clear();
+    if (options.json) {
+        nlohmann::ordered_json out = count_json(run);
+        out["provenance"] = provenance_json(read_host_provenance());
+        return write_output(out.dump(2) + "\n");
+    }
     return write_output(format_count_line(run) + "\n");
 }
 
@@ -49,6 +84,7 @@ void add_count_command(CLI::App& app, CommandTable& commands) {
     sub->add_flag("--json", options->json,
                   "Print one JSON object (total, seconds, rate, workers, parts, per worker) "
                   "instead of the line");
+    add_progress_option(*sub, options->progress);
     commands.emplace_back(sub, [options] { return run_count(*options); });
 }
 

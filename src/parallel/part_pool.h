@@ -22,6 +22,7 @@ struct alignas(CacheLine) WorkerReport {
 
 struct PoolProgress {
     std::uint64_t parts_done = 0;
+    std::uint64_t parts_total = 0;
     std::uint64_t packings = 0;
 };
 
@@ -40,6 +41,9 @@ struct PoolOptions {
     int workers = 1;
     ProgressTick tick;                         // none: the calling thread only waits
     std::chrono::milliseconds tick_every{100}; // at most ten updates a second
+    // Run first thing in every worker thread: the caller may, say, block the signals that
+    // it wants delivered to the calling thread instead.
+    std::function<void()> worker_start;
 };
 
 // Contract: runs task once for every part number in order (a permutation of 0..part_count-1),

@@ -1,0 +1,127 @@
+// `cubepack check`: every line through the checker, valid ones through the duplicate finder.
+#include "cli/check_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/input_file.h"
+#include "packing/duplicate_finder.h"
+#include "packing/packing_check.h"
+
+namespace cubepack::cli {
+namespace {
+
+struct CheckOptions {
+    std::vector<std::string> files;
+};
+
+struct Tally {
+    std::uint64_t read = 0;
+    std::uint64_t valid = 0; // distinct valid packings
+    std::uint64_t invalid = 0;
+    std::uint64_t duplicates = 0;
+    bool empty_input = false;
+    bool unreadable = false;
+};
+
+void problem(const std::string& name, std::uint64_t line, const std::string& reason) {
+    std::fprintf(stderr, "%s:%" PRIu64 ": %s\n", name.c_str(), line, reason.c_str());
+}
+
+std::string display_name(const std::string& path) {
+    return path == "-" ? std::string(StdinName) : path;
+}
+
+std::string plural(std::uint64_t n, const char* word) {
+    return std::to_string(n) + ' ' + word + (n == 1 ? "" : "s");
+}
+
+void check_input(const std::vector<std::string>& names, std::uint32_t index,
+                 packing::DuplicateFinder& finder, Tally& tally) {
+    InputFile in(names[index]);
+    if (!in.is_open()) {
+        std::fprintf(stderr, "%s: cannot open: %s\n", in.name().c_str(), in.error().c_str());
+        tally.unreadable = true;
+        return;
+    }
+    packing::LineReader reader(in.source());
+    std::uint64_t lines = 0;
+    while (const auto line = reader.next()) {
+        ++tally.read;
+        ++lines;
+        if (line->too_long) {
+            problem(in.name(), line->number,
+                    "line too long: " + std::to_string(line->length) +
+                        " bytes, more than a packing's 60 letters; skipped");
+            ++tally.invalid;
+            continue;
+        }
+        const packing::TextReading reading = packing::read_packing_line(line->text);
+        if (!reading.ok()) {
+            problem(in.name(), line->number, reading.problem);
+            ++tally.invalid;
+            continue;
+        }
+        if (const auto repeat = finder.add(reading.packing, {index, line->number})) {
+            const std::string first =
+                (repeat->first.input == index ? "line "
+                                              : display_name(names[repeat->first.input]) + ':') +
+                std::to_string(repeat->first.line);
+            problem(in.name(), line->number, "duplicate of " + first + " (" + repeat->how + ")");
+            ++tally.duplicates;
+            continue;
+        }
+        ++tally.valid;
+    }
+    if (reader.failed()) {
+        std::fprintf(stderr, "%s: cannot read: %s\n", in.name().c_str(), in.error().c_str());
+        tally.unreadable = true;
+    } else if (lines == 0) {
+        std::fprintf(stderr, "%s: empty, no packings to check\n", in.name().c_str());
+        tally.empty_input = true;
+    }
+}
+
+int run_check(const CheckOptions& options) {
+    std::vector<std::string> names = options.files;
+    if (names.empty()) names.emplace_back("-");
+    packing::DuplicateFinder finder;
+    Tally tally;
+    for (std::uint32_t i = 0; i < names.size(); ++i) check_input(names, i, finder, tally);
+
+    std::printf("%s read: %" PRIu64 " valid, %" PRIu64 " invalid, %s\n",
+                plural(tally.read, "line").c_str(), tally.valid, tally.invalid,
+                plural(tally.duplicates, "duplicate").c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write the summary: %s\n", ProgramName,
+                     std::strerror(errno));
+        if (!tally.unreadable) return ExitFailure;
+    }
+    if (tally.unreadable) return ExitUsage;
+    if (tally.invalid > 0 || tally.duplicates > 0 || tally.empty_input) return ExitFailure;
+    return ExitSuccess;
+}
+
+} // namespace
+
+void add_check_command(CLI::App& app, CommandTable& commands) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "check", "Check packings in the text form, one a line, and find repeated ones");
+    sub->add_option("files", options->files,
+                    "Files to read, '-' for standard input (default: standard input)");
+    sub->footer("Each problem is one line 'FILE:LINE: reason' on standard error; the summary\n"
+                "goes to standard output. Exit status: 0 every line a distinct valid packing,\n"
+                "1 a bad line, a duplicate or an empty input, 2 a file that cannot be read.");
+    commands.emplace_back(sub, [options] { return run_check(*options); });
+}
+
+} // namespace cubepack::cli

@@ -1,0 +1,202 @@
+// `cubepack show`: packings from the arguments or standard input, drawn as they come.
+#include "cli/show_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/input_file.h"
+#include "cli/list_command.h"
+#include "packing/layer_drawing.h"
+#include "packing/packing_check.h"
+#include "packing/svg_picture.h"
+
+namespace cubepack::cli {
+namespace {
+
+struct ShowOptions {
+    std::vector<std::string> packings;
+    std::uint64_t index = 0; // 0: no --index
+    JobOptions job;
+    std::string svg_file;
+    std::string colour = "auto";
+};
+
+bool use_colour(const std::string& choice) {
+    if (choice == "always") return true;
+    if (choice == "never") return false;
+    // NO_COLOR set to anything but the empty string turns colour off, whatever the terminal.
+    const char* no_colour = std::getenv("NO_COLOR");
+    return ::isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || *no_colour == '\0');
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "%s: %s: cannot write: %s\n", ProgramName, path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int write_error = errno;
+    if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "%s: %s: cannot write: %s\n", ProgramName, path.c_str(),
+                     std::strerror(written ? errno : write_error));
+        return false;
+    }
+    return true;
+}
+
+// Draws each packing handed to it; the SVG, when asked for, holds the first and only one.
+class Drawer {
+public:
+    Drawer(const ShowOptions& options) : options_(options), colour_(use_colour(options.colour)) {}
+
+    // Returns an exit status to stop with, or -1 to go on.
+    int draw(const packing::Packing& p, const std::string& where) {
+        if (count_ > 0 && !options_.svg_file.empty()) {
+            std::fprintf(stderr, "%s: %s: --svg draws one packing, and this is the second\n",
+                         ProgramName, where.c_str());
+            return ExitUsage;
+        }
+        if (count_ > 0) std::fputc('\n', stdout);
+        std::fputs(packing::draw_layers(p, colour_).c_str(), stdout);
+        ++count_;
+        if (!options_.svg_file.empty() && !write_file(options_.svg_file, packing::svg_picture(p)))
+            return ExitFailure;
+        return -1;
+    }
+    [[nodiscard]] int count() const { return count_; }
+
+private:
+    const ShowOptions& options_;
+    bool colour_;
+    int count_ = 0;
+};
+
+int show_arguments(const ShowOptions& options, Drawer& drawer) {
+    // Every argument is read before anything is drawn, so that a bad one draws nothing.
+    std::vector<packing::Packing> packings;
+    for (std::size_t i = 0; i < options.packings.size(); ++i) {
+        const packing::TextReading reading = packing::read_packing_line(options.packings[i]);
+        if (!reading.ok()) {
+            std::fprintf(stderr, "%s: argument %zu: %s\n", ProgramName, i + 1,
+                         reading.problem.c_str());
+            return ExitUsage;
+        }
+        packings.push_back(reading.packing);
+    }
+    if (!options.svg_file.empty() && packings.size() > 1) {
+        std::fprintf(stderr, "%s: --svg draws one packing, %zu were given\n", ProgramName,
+                     packings.size());
+        return ExitUsage;
+    }
+    for (std::size_t i = 0; i < packings.size(); ++i)
+        if (const int stop = drawer.draw(packings[i], "argument " + std::to_string(i + 1));
+            stop >= 0)
+            return stop;
+    return ExitSuccess;
+}
+
+int show_standard_input(Drawer& drawer) {
+    InputFile in("-");
+    packing::LineReader reader(in.source());
+    while (const auto line = reader.next()) {
+        const std::string where = in.name() + ':' + std::to_string(line->number);
+        const packing::TextReading reading =
+            line->too_long
+                ? packing::TextReading{{},
+                                       "line too long: " + std::to_string(line->length) + " bytes"}
+                : packing::read_packing_line(line->text);
+        if (!reading.ok()) {
+            std::fprintf(stderr, "%s: %s\n", where.c_str(), reading.problem.c_str());
+            return ExitUsage;
+        }
+        if (const int stop = drawer.draw(reading.packing, where); stop >= 0) return stop;
+    }
+    if (reader.failed()) {
+        std::fprintf(stderr, "%s: cannot read: %s\n", in.name().c_str(), in.error().c_str());
+        return ExitUsage;
+    }
+    if (drawer.count() == 0) {
+        std::fprintf(stderr, "%s: no packing to show: give one as an argument or on %s\n",
+                     ProgramName, in.name().c_str());
+        return ExitUsage;
+    }
+    return ExitSuccess;
+}
+
+// The index-th line (from 1) of what `cubepack list` writes, found by listing up to it.
+int show_list_line(const ShowOptions& options, Drawer& drawer) {
+    std::string text;
+    OrderedOutput output(
+        [&text](std::string_view part) {
+            text += part;
+            return 0;
+        },
+        options.index);
+    list_packings(options.job, output);
+    if (output.lines_written() < options.index) {
+        std::fprintf(stderr, "%s: --index %" PRIu64 ": the list has only %" PRIu64 " packings\n",
+                     ProgramName, options.index, output.lines_written());
+        return ExitUsage;
+    }
+    const std::size_t last = text.rfind('\n', text.size() - 2) + 1; // npos + 1 is 0
+    const packing::TextReading reading = packing::read_packing_line(text.substr(last, 60));
+    if (!reading.ok()) throw std::logic_error("the list wrote a bad line: " + reading.problem);
+    const int stop = drawer.draw(reading.packing, "index " + std::to_string(options.index));
+    return stop >= 0 ? stop : ExitSuccess;
+}
+
+int run_show(const ShowOptions& options) {
+    Drawer drawer(options);
+    // The packings come from the list, the arguments or, when there are none, standard input.
+    const int status = options.index > 0          ? show_list_line(options, drawer)
+                       : options.packings.empty() ? show_standard_input(drawer)
+                                                  : show_arguments(options, drawer);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write the drawing: %s\n", ProgramName,
+                     std::strerror(errno));
+        return status == ExitSuccess ? ExitFailure : status;
+    }
+    return status;
+}
+
+} // namespace
+
+void add_show_command(CLI::App& app, CommandTable& commands) {
+    auto options = std::make_shared<ShowOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "show", "Draw packings given in the text form as their five layers, or as a picture");
+    CLI::Option* packings =
+        sub->add_option("packings", options->packings,
+                        "Packings of 60 letters A to L (default: one a line on standard input)");
+    sub->add_option("--index", options->index,
+                    "Draw the N-th packing (from 1) that `cubepack list` writes")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 48).description(""))
+        ->type_name("N")
+        ->excludes(packings);
+    add_job_options(*sub, options->job);
+    sub->add_option("--svg", options->svg_file,
+                    "Also write the packing as an SVG picture to this file (one packing only)");
+    sub->add_option("--color", options->colour,
+                    "Colour the letters: auto (on a terminal, unless NO_COLOR is set), "
+                    "always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+    sub->footer("Exit status: 0 drawn, 1 the drawing or the picture cannot be written,\n"
+                "2 a usage error or a bad packing (named as 'argument N' or '<stdin>:LINE').");
+    commands.emplace_back(sub, [options] { return run_show(*options); });
+}
+
+} // namespace cubepack::cli

@@ -1,0 +1,234 @@
+// `cubepack check` and `cubepack show` run as programs: messages, summaries, exit statuses,
+// the drawing of a known packing and an SVG picture that rsvg-convert accepts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/placements.h"
+#include "child_process.h"
+#include "packing_support.h"
+
+namespace cubepack {
+namespace {
+
+struct ProgramRun {
+    int status = -1; // the exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+using test::read_file;
+
+std::string scratch(const std::string& what) {
+    return test::scratch_path(what.c_str());
+}
+
+std::string write_scratch(const std::string& what, const std::string& bytes) {
+    const std::string path = scratch(what);
+    test::write_file(path, bytes);
+    return path;
+}
+
+// Runs a program with standard input from a file and extra NAME=value environment entries.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& stdin_bytes = "",
+                       const std::vector<std::string>& env = {}) {
+    const std::string in_path = write_scratch("in", stdin_bytes);
+    const test::ChildRun child =
+        test::run_child(program.c_str(), args, test::OutputTarget::Captured, in_path, env);
+    std::remove(in_path.c_str());
+    return {child.exited ? child.status : -1, child.out, child.err};
+}
+
+ProgramRun cubepack(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
+                    const std::vector<std::string>& env = {}) {
+    return run_program(CUBEPACK_PATH, args, stdin_bytes, env);
+}
+
+constexpr const char* Known = "AAABCFFFFHHFAJABCEBEEBHHJJJGCIGEEBKHGCJGCIGIIKKKDLLDDLDLLDKL";
+
+// The board's own half turn about y, applied piece by piece to a packing's text.
+std::string turned_about_y(const std::string& text) {
+    std::string out(text.size(), '?');
+    for (int k = 0; k < PieceCount; ++k) {
+        std::uint64_t cells = 0;
+        for (int c = 0; c < CellCount; ++c)
+            if (text[static_cast<std::size_t>(c)] == 'A' + k) cells |= std::uint64_t{1} << c;
+        const std::uint64_t image = half_turn_about_y(CellSet::from_bits(cells)).bits();
+        for (int c = 0; c < CellCount; ++c)
+            if ((image >> c & 1U) != 0)
+                out[static_cast<std::size_t>(c)] = static_cast<char>('A' + k);
+    }
+    return out;
+}
+
+TEST(CheckCommand, DistinctValidPackingsPass) {
+    test::SmallPacker packer;
+    const std::vector<std::string> found = packer.first(5);
+    // CRLF on one line and no newline after the last: both are fine.
+    const std::string input =
+        found[0] + "\n" + found[1] + "\r\n" + found[2] + "\n" + found[3] + "\n" + found[4];
+    const ProgramRun run = cubepack({"check"}, input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "5 lines read: 5 valid, 0 invalid, 0 duplicates\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CheckCommand, EveryBadLineIsOneMessageWithItsPlace) {
+    const std::string known = Known;
+    std::string twice = known;
+    twice[0] = 'B';
+    const std::string input = known + "\n" +                                         // 1 valid
+                              known.substr(0, 59) + "\n" +                           // 2
+                              std::string(1 << 20, 'A') + "\n" +                     // 3 a megabyte
+                              "\n" +                                                 // 4
+                              known.substr(0, 10) + '\0' + known.substr(11) + "\n" + // 5
+                              twice + "\n" +                                         // 6
+                              turned_about_y(known) + "\n" +                         // 7
+                              known; // 8, no final newline
+    const std::string path = write_scratch("bad.txt", input);
+    const ProgramRun run = cubepack({"check", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "8 lines read: 1 valid, 5 invalid, 2 duplicates\n");
+    EXPECT_EQ(run.err,
+              path + ":2: too short: 59 letters, a packing has 60\n" + path +
+                  ":3: line too long: 1048576 bytes, more than a packing's 60 letters; skipped\n" +
+                  path + ":4: empty line\n" + path +
+                  ":5: column 11: a NUL byte where a piece letter A to L belongs\n" + path +
+                  ":6: cell counts do not match the pieces: A covers 4 cells but has 5 cubes; "
+                  "B covers 6 cells but has 5 cubes\n" +
+                  path + ":7: duplicate of line 1 (turned a half turn about y)\n" + path +
+                  ":8: duplicate of line 1 (the same packing)\n");
+}
+
+// A file that cannot be read is exit 2 and stops nothing: the other inputs are still checked,
+// and repeats are found across inputs.
+TEST(CheckCommand, UnreadableInputsAreReportedAndTheRestChecked) {
+    const std::string good = write_scratch("good.txt", std::string(Known) + "\n");
+    const std::string missing = scratch("missing.txt");
+    const std::string dir = ::testing::TempDir();
+    const ProgramRun run =
+        cubepack({"check", missing, good, dir, "-"}, turned_about_y(Known) + "\n");
+    std::remove(good.c_str());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "2 lines read: 1 valid, 0 invalid, 1 duplicate\n");
+    EXPECT_EQ(run.err, missing + ": cannot open: No such file or directory\n" + dir +
+                           ": cannot read: Is a directory\n" + "<stdin>:1: duplicate of " + good +
+                           ":1 (turned a half turn about y)\n");
+}
+
+TEST(CheckCommand, EmptyInputIsAProblem) {
+    const ProgramRun run = cubepack({"check"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "0 lines read: 0 valid, 0 invalid, 0 duplicates\n");
+    EXPECT_EQ(run.err, "<stdin>: empty, no packings to check\n");
+}
+
+// The known packing layer by layer: x across, y up, z = 0 on the left. Piece A, for one, is
+// the catalogue's own piece 0: the row y = 0 of layer 0 and the two ends of that row above.
+constexpr const char* KnownDrawing = "z=0     z=1     z=2     z=3     z=4\n"
+                                     "H H F   B H H   B K H   K K K   D K L\n"
+                                     "F F F   B E E   G E E   G I I   D L L\n"
+                                     "B C F   B C E   G C I   G C I   D D L\n"
+                                     "A A A   A J A   J J J   G C J   D L L\n";
+
+TEST(ShowCommand, DrawsTheFiveLayers) {
+    const ProgramRun run = cubepack({"show", Known});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, KnownDrawing);
+    EXPECT_EQ(run.err, "");
+
+    // From standard input, one drawing a line, an empty line between them.
+    const ProgramRun piped = cubepack({"show"}, std::string(Known) + "\r\n" + Known);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, std::string(KnownDrawing) + "\n" + KnownDrawing);
+}
+
+TEST(ShowCommand, ColoursOnlyWhenAsked) {
+    // Standard output is a file here, so auto means no colour, as does NO_COLOR.
+    EXPECT_EQ(cubepack({"show", Known}).out, KnownDrawing);
+    EXPECT_EQ(cubepack({"show", "--color", "auto", Known}, "", {"NO_COLOR=1"}).out, KnownDrawing);
+    EXPECT_EQ(cubepack({"show", "--color", "never", Known}).out, KnownDrawing);
+
+    const ProgramRun run = cubepack({"show", "--color", "always", Known});
+    EXPECT_EQ(run.status, 0);
+    // Each letter on its piece's background (A red, 203), the layout unchanged.
+    EXPECT_NE(run.out.find("\x1b[30;48;5;203mA\x1b[0m \x1b[30;48;5;203mA\x1b[0m"),
+              std::string::npos);
+    std::string plain;
+    for (std::size_t i = 0; i < run.out.size(); ++i) {
+        if (run.out[i] == '\x1b') {
+            i = run.out.find('m', i);
+            continue;
+        }
+        plain += run.out[i];
+    }
+    EXPECT_EQ(plain, KnownDrawing);
+
+    EXPECT_EQ(cubepack({"show", "--color", "sometimes", Known}).status, 2);
+}
+
+TEST(ShowCommand, BadPackingsNameTheirPlaceAndExit2) {
+    const ProgramRun args = cubepack({"show", Known, "ABC"});
+    EXPECT_EQ(args.status, 2);
+    EXPECT_EQ(args.out, "") << "nothing is drawn when an argument is bad";
+    EXPECT_EQ(args.err, "cubepack: argument 2: too short: 3 letters, a packing has 60\n");
+
+    const ProgramRun piped = cubepack({"show"}, std::string(Known) + "\nXYZ\n");
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_EQ(piped.out, KnownDrawing);
+    EXPECT_EQ(piped.err, "<stdin>:2: column 1: 'X' where a piece letter A to L belongs\n");
+
+    const ProgramRun none = cubepack({"show"}, "");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "cubepack: no packing to show: give one as an argument or on <stdin>\n");
+}
+
+bool have_rsvg_convert() {
+    return run_program("rsvg-convert", {"--version"}).status == 0;
+}
+
+TEST(ShowCommand, SvgPictureConvertsWithRsvg) {
+    if (!have_rsvg_convert()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "rsvg-convert is needed in CI (librsvg2-bin)";
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    }
+    const std::string svg = scratch("picture.svg");
+    const std::string png = scratch("picture.png");
+    const ProgramRun run = cubepack({"show", Known, "--svg", svg});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, KnownDrawing);
+    EXPECT_NE(read_file(svg).find(std::string("<title>Packing ") + Known + "</title>"),
+              std::string::npos);
+
+    const ProgramRun convert = run_program("rsvg-convert", {"--format=png", "-o", png, svg});
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.err, "");
+    EXPECT_EQ(read_file(png).substr(1, 3), "PNG");
+    std::remove(svg.c_str());
+    std::remove(png.c_str());
+}
+
+TEST(ShowCommand, SvgTakesOnePackingAndAWritableFile) {
+    const std::string svg = scratch("two.svg");
+    const ProgramRun two = cubepack({"show", Known, Known, "--svg", svg});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.err, "cubepack: --svg draws one packing, 2 were given\n");
+
+    const std::string nowhere = scratch("no-such-dir") + "/picture.svg";
+    const ProgramRun unwritable = cubepack({"show", Known, "--svg", nowhere});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.err,
+              "cubepack: " + nowhere + ": cannot write: No such file or directory\n");
+}
+
+} // namespace
+} // namespace cubepack
