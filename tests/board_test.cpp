@@ -1,5 +1,5 @@
-// Cell numbering, CellSet halves, the shifted representation and the five lookup
-// tables. Expected values are fixed figures, or are recomputed here from cell
+// Cell numbering, CellSet halves, the shifted representation, the five lookup tables and
+// the fatal messages. Expected values are fixed figures, or are recomputed here from cell
 // coordinates by a route that does not use the tables under test.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "board/bit_tables.h"
 #include "board/cell_set.h"
+#include "board/fatal_error.h"
 
 namespace cubepack {
 namespace {
@@ -326,6 +327,36 @@ TEST(NeighbourTables, NeighbourCountsAndSymmetry) {
     EXPECT_EQ(corners, 8);
     EXPECT_EQ(interior, 1 * 2 * 3); // interior block of a 3 x 4 x 5 box
 }
+
+// Every fatal message is one line on standard error that starts with the name main set,
+// and ends the process with status 2, whichever of the two ways it is raised.
+struct FatalCase {
+    const char* name;
+    void (*raise)();
+    const char* expected_stderr; // the whole of it, as a regular expression
+};
+
+const FatalCase FatalCases[] = {
+    {"FatalError", [] { fatal_error("out of memory while building the tables"); },
+     "^cubepack_st: out of memory while building the tables\n$"},
+    {"CapacityExceeded", [] { capacity_exceeded("the allocation registry", 50000); },
+     "^cubepack_st: capacity exceeded: the allocation registry holds at most 50000 entries\n$"},
+};
+
+class FatalErrorDeathTest : public testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalErrorDeathTest, OneLineNamingTheProgramAndStatusTwo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            set_fatal_error_program("cubepack_st");
+            GetParam().raise();
+        },
+        testing::ExitedWithCode(2), GetParam().expected_stderr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, FatalErrorDeathTest, testing::ValuesIn(FatalCases),
+                         [](const testing::TestParamInfo<FatalCase>& p) { return p.param.name; });
 
 } // namespace
 } // namespace cubepack

@@ -1,6 +1,8 @@
 // The line reader: line ends, a missing final newline, long lines, any chunk size, failures.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,7 @@ TEST(LineReader, SplitsLinesAlikeForEveryChunkSize) {
         {"far over, unterminated", "ok\n" + std::string(100, 'x'), {"ok", "<too long: 100>"}},
     };
     constexpr std::size_t Limit = 8;
-    for (std::size_t chunk : {1, 2, 3, 7, 64})
+    for (std::size_t chunk : std::initializer_list<std::size_t>{1, 2, 3, 7, 64})
         for (const Case& c : cases)
             EXPECT_EQ(lines_of(c.input, Limit, chunk), c.lines) << c.what << ", chunk " << chunk;
 }

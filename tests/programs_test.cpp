@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -18,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "board/fatal_error.h"
+#include "driver/program.h"
 #include "driver/report.h"
 
 extern char** environ;
@@ -191,6 +196,59 @@ TEST_P(UnwritableOutputTest, FailsAtOnceWithOneLineNamingTheProgram) {
     EXPECT_EQ(lines[0].rfind(std::string(c.program.name) + ": ", 0), 0U) << lines[0];
     EXPECT_NE(lines[0].find("standard output"), std::string::npos) << lines[0];
     EXPECT_LT(run.seconds, 10.0) << "the program searched before noticing";
+}
+
+// The third line is flushed when the tables are complete, so a reader on a pipe has the
+// first three lines while the search still runs (it takes tens of seconds, against the
+// moment it takes here to look); without the flush they would come only with the result.
+TEST_P(ProgramTest, FirstThreeLinesReachAPipeBeforeTheSearchEnds) {
+    const Program& program = GetParam();
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+    char* argv[] = {const_cast<char*>(program.path), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.path, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    ASSERT_EQ(spawned, 0) << "cannot start " << program.path;
+
+    std::string out;
+    char buffer[256];
+    while (std::count(out.begin(), out.end(), '\n') < 3) {
+        const ssize_t n = ::read(pipe_ends[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    int wait_status = 0;
+    const pid_t ended = ::waitpid(pid, &wait_status, WNOHANG);
+    pollfd more{pipe_ends[0], POLLIN, 0};
+    const int readable = ::poll(&more, 1, 0);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &wait_status, 0);
+    ::close(pipe_ends[0]);
+
+    EXPECT_EQ(out, std::string(Banner) + "\n");
+    EXPECT_EQ(ended, 0) << "the lines came only when the program ended";
+    EXPECT_EQ(readable, 0) << "more than three lines before the search ended";
+}
+
+// run_program hands its name to the fatal messages of the table build and the search.
+TEST(ProgramDeathTest, FatalMessagesNameTheProgramRunProgramWasGiven) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SearchPhase stopping_phase = [](WorkQueue&, PieceSetNode) -> std::uint32_t {
+        fatal_error("stopped in the search phase");
+    };
+    EXPECT_EXIT(
+        {
+            std::freopen("/dev/null", "w", stdout);
+            run_program("cubepack_xt", stopping_phase);
+        },
+        testing::ExitedWithCode(2), "^cubepack_xt: stopped in the search phase\n$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::Values(SingleThreaded, TwoWorkers),

@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -546,8 +548,18 @@ TEST(SearchDirectionsSlow, EveryWorkItemOfThePivotCountsTheSameBothWays) {
     EXPECT_EQ(total, 409963U);
 }
 
+// The CPUs this process may run on: under taskset or a container's CPU set that is fewer
+// than the machine has, and more threads would only queue for them.
+unsigned usable_cpus() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return std::max(1U, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+}
+
 // The whole count once more by the plain route, with each piece's placements bucketed by
-// their lowest cell so that it finishes in minutes; the items run on every hardware thread.
+// their lowest cell so that it finishes in minutes; the items run on every usable CPU.
 TEST(PlainCounterSlow, CountsTheWholeBoxAsTheSearchesDo) {
     constexpr int pivot = 10;
     std::array<std::array<std::vector<std::uint64_t>, CellCount>, PieceCount> by_lowest;
@@ -570,7 +582,7 @@ TEST(PlainCounterSlow, CountsTheWholeBoxAsTheSearchesDo) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint64_t> total{0};
     std::vector<std::thread> workers;
-    const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned threads = usable_cpus();
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (std::size_t i = next++; i < items.size(); i = next++)

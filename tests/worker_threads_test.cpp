@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -268,7 +269,7 @@ std::thread start_unless_failing_call(std::function<void()> body) {
 struct StartFailureCase {
     const char* name;
     int failing_call;
-    bool worker_a_runs; // whether worker A started and so ran the whole queue
+    bool worker_a_runs; // whether worker A started and so may have run items
 };
 
 void PrintTo(const StartFailureCase& c, std::ostream* os) {
@@ -278,9 +279,10 @@ void PrintTo(const StartFailureCase& c, std::ostream* os) {
 class WorkerStartFailureTest : public WorkerPhaseTest,
                                public ::testing::WithParamInterface<StartFailureCase> {};
 
-// The failure comes back to the caller unchanged, after the started worker has been joined
-// (an unjoined std::thread would end the process here).
-TEST_P(WorkerStartFailureTest, RethrowsAfterJoiningTheStartedWorker) {
+// The failure comes back to the caller with the system's error and a message that says
+// what failed, after the started worker has been joined (an unjoined std::thread would end
+// the process here).
+TEST_P(WorkerStartFailureTest, ThrowsAfterJoiningTheStartedWorker) {
     const StartFailureCase& c = GetParam();
     const std::vector<CellSet> list = with_terminator(Items);
     WorkQueue queue{list.data(), 0};
@@ -291,17 +293,19 @@ TEST_P(WorkerStartFailureTest, RethrowsAfterJoiningTheStartedWorker) {
     try {
         run_thread_phase(queue, Start, &a, &b, start_unless_failing_call);
         FAIL() << "the start failure was swallowed";
-    } catch (const std::system_error& e) {
+    } catch (const WorkerStartError& e) {
         EXPECT_EQ(e.code(), std::make_error_code(std::errc::resource_unavailable_try_again));
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot start worker thread: " +
+                      std::make_error_code(std::errc::resource_unavailable_try_again).message());
     }
     EXPECT_EQ(StarterCalls, c.failing_call) << "no start is tried after the failing one";
     EXPECT_EQ(b.items, 0U);
-    if (c.worker_a_runs) {
-        EXPECT_EQ(a.items, item_total());
-        EXPECT_EQ(queue.cursor, Items.size());
-    } else {
+    // How far A got before it saw the stop depends on the scheduler; it took no item that
+    // it did not run.
+    EXPECT_EQ(queue.cursor, a.items);
+    if (!c.worker_a_runs) {
         EXPECT_EQ(a.items, 0U);
-        EXPECT_EQ(queue.cursor, 0U);
     }
 }
 
@@ -311,6 +315,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkerStartFailureTest,
                          [](const ::testing::TestParamInfo<StartFailureCase>& param_info) {
                              return std::string(param_info.param.name);
                          });
+
+// Worker A is held until worker B's start has been tried and refused, then stops at its
+// next item instead of running the whole list alone. The list is 3000 copies of the small
+// items, about a second of work for one worker: without the stop A plainly runs to the
+// end, and with it only a stall of the failing thread for a large part of that second
+// could let A get far. The bound is loose on purpose; it is not a timing.
+std::promise<void> ReleaseWorkerA;
+int HeldStarterCalls = 0;
+
+// The first call starts a thread that waits for the release; the second releases it and
+// refuses, as the system would.
+std::thread hold_a_then_refuse_b(std::function<void()> body) {
+    if (++HeldStarterCalls == 1) {
+        std::shared_future<void> released = ReleaseWorkerA.get_future().share();
+        return std::thread([body = std::move(body), released] {
+            released.wait();
+            body();
+        });
+    }
+    ReleaseWorkerA.set_value();
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "no thread for this worker");
+}
+
+TEST_F(WorkerPhaseTest, RefusedSecondWorkerStopsTheFirstAtItsNextItem) {
+    constexpr std::size_t Copies = 3000;
+    std::vector<CellSet> long_list;
+    for (std::size_t i = 0; i < Copies; ++i)
+        long_list.insert(long_list.end(), Items.begin(), Items.end());
+    const std::vector<CellSet> list = with_terminator(long_list);
+    WorkQueue queue{list.data(), 0};
+    WorkerStats a;
+    WorkerStats b;
+    ReleaseWorkerA = std::promise<void>();
+    HeldStarterCalls = 0;
+    EXPECT_THROW(run_thread_phase(queue, Start, &a, &b, hold_a_then_refuse_b), WorkerStartError);
+    EXPECT_EQ(HeldStarterCalls, 2);
+    EXPECT_EQ(b.items, 0U);
+    EXPECT_EQ(queue.cursor, a.items);
+    EXPECT_LT(a.items, long_list.size() / 10) << "worker A went on after the refusal";
+}
 
 // The whole search: both phases over the real work list give the program's signature total.
 TEST(WorkerPhaseFullListTest, BothPhasesGiveTheFullTotalSlow) {

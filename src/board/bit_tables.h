@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "board/cell_set.h"
@@ -14,14 +15,19 @@ using CellTable = std::array<CellSet, BitPositions>;
 // instead of a variable 64-bit shift.
 inline constexpr CellTable SingleBit64 = [] {
     CellTable t{};
-    for (int i = 0; i < BitPositions; ++i) t[i] = CellSet::from_bits(std::uint64_t{1} << i);
+    for (std::size_t i = 0; i < BitPositions; ++i) t[i] = CellSet::from_bits(std::uint64_t{1} << i);
     return t;
 }();
+
+// The cell at box coordinates (x, y, z) as a set of one.
+constexpr CellSet cell_bit(int x, int y, int z) {
+    return SingleBit64[static_cast<std::size_t>(cell_index(x, y, z))];
+}
 
 // BitsBelow64[i]: every bit below bit i (entry 0 empty).
 inline constexpr CellTable BitsBelow64 = [] {
     CellTable t{};
-    for (int i = 1; i < BitPositions; ++i) t[i] = t[i - 1] | SingleBit64[i - 1];
+    for (std::size_t i = 1; i < BitPositions; ++i) t[i] = t[i - 1] | SingleBit64[i - 1];
     return t;
 }();
 
@@ -29,7 +35,7 @@ inline constexpr CellTable BitsBelow64 = [] {
 // index it by cell (0..31) or by shifted index (32..63) directly, with no subtraction.
 inline constexpr std::array<HalfSet, BitPositions> SingleBit32 = [] {
     std::array<HalfSet, BitPositions> t{};
-    for (int i = 0; i < BitPositions; ++i) t[i] = HalfSet{1} << (i % HalfBits);
+    for (std::size_t i = 0; i < BitPositions; ++i) t[i] = HalfSet{1} << (i % HalfBits);
     return t;
 }();
 
@@ -40,13 +46,13 @@ inline constexpr CellTable Neighbours = [] {
         for (int y = 0; y < BoxY; ++y)
             for (int x = 0; x < BoxX; ++x) {
                 CellSet n{};
-                if (x + 1 < BoxX) n = n | SingleBit64[cell_index(x + 1, y, z)];
-                if (x > 0) n = n | SingleBit64[cell_index(x - 1, y, z)];
-                if (y > 0) n = n | SingleBit64[cell_index(x, y - 1, z)];
-                if (y + 1 < BoxY) n = n | SingleBit64[cell_index(x, y + 1, z)];
-                if (z > 0) n = n | SingleBit64[cell_index(x, y, z - 1)];
-                if (z + 1 < BoxZ) n = n | SingleBit64[cell_index(x, y, z + 1)];
-                t[cell_index(x, y, z)] = n;
+                if (x + 1 < BoxX) n = n | cell_bit(x + 1, y, z);
+                if (x > 0) n = n | cell_bit(x - 1, y, z);
+                if (y > 0) n = n | cell_bit(x, y - 1, z);
+                if (y + 1 < BoxY) n = n | cell_bit(x, y + 1, z);
+                if (z > 0) n = n | cell_bit(x, y, z - 1);
+                if (z + 1 < BoxZ) n = n | cell_bit(x, y, z + 1);
+                t[static_cast<std::size_t>(cell_index(x, y, z))] = n;
             }
     return t;
 }();
@@ -54,7 +60,7 @@ inline constexpr CellTable Neighbours = [] {
 // CellAndNeighbours[k]: cell k together with its face neighbours; entries 60..63 empty.
 inline constexpr CellTable CellAndNeighbours = [] {
     CellTable t{};
-    for (int k = 0; k < CellCount; ++k) t[k] = Neighbours[k] | SingleBit64[k];
+    for (std::size_t k = 0; k < CellCount; ++k) t[k] = Neighbours[k] | SingleBit64[k];
     return t;
 }();
 

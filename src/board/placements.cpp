@@ -12,8 +12,7 @@ CellSet base_placement(const ShapeRecord& r) {
     for (int z = 0; z < r.z_extent; ++z)
         for (int y = 0; y < r.y_extent; ++y)
             for (int x = 0; x < r.x_extent; ++x)
-                if ((r.shape_bits >> local_bit(x, y, z) & 1) != 0)
-                    base = base | SingleBit64[cell_index(x, y, z)];
+                if ((r.shape_bits >> local_bit(x, y, z) & 1) != 0) base = base | cell_bit(x, y, z);
     return base;
 }
 
@@ -24,9 +23,9 @@ CellSet map_cells(CellSet s, Map map) {
     for (int z = 0; z < BoxZ; ++z)
         for (int y = 0; y < BoxY; ++y)
             for (int x = 0; x < BoxX; ++x)
-                if (!(s & SingleBit64[cell_index(x, y, z)]).empty()) {
+                if (!(s & cell_bit(x, y, z)).empty()) {
                     const auto [x2, y2, z2] = map(x, y, z);
-                    out = out | SingleBit64[cell_index(x2, y2, z2)];
+                    out = out | cell_bit(x2, y2, z2);
                 }
     return out;
 }

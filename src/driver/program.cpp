@@ -6,7 +6,9 @@
 #include <cstring>
 #include <exception>
 
+#include "board/fatal_error.h"
 #include "driver/report.h"
+#include "driver/worker_threads.h"
 #include "tables/registry.h"
 #include "tables/table_build.h"
 
@@ -27,6 +29,7 @@ bool flush_output(const char* program_name) {
 } // namespace
 
 int run_program(const char* program_name, SearchPhase phase) {
+    set_fatal_error_program(program_name);
     std::fwrite(Banner.data(), 1, Banner.size(), stdout);
     // Flushing here shows the banner before the long search and lets an unwritable output
     // stop the run at once instead of after it.
@@ -41,6 +44,10 @@ int run_program(const char* program_name, SearchPhase phase) {
     std::uint32_t total = 0;
     try {
         total = phase(queue, start_node);
+    } catch (const WorkerStartError& e) {
+        std::fprintf(stderr, "%s: %s\n", program_name, e.what()); // says what failed itself
+        release_all();
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: search failed: %s\n", program_name, e.what());
         release_all();

@@ -5,8 +5,10 @@ namespace cubepack {
 namespace {
 
 // The lock is held only while the cursor entry is read and the cursor moved; the item is
-// used after release, since the list no longer changes.
+// used after release, since the list no longer changes. Once stop is set the worker sees
+// an empty item, as at the end of the list, and its result is not reported.
 CellSet take_shared_item(WorkerShared& shared) {
+    if (shared.stop.load(std::memory_order_relaxed)) return CellSet{};
     const std::lock_guard<std::mutex> guard(shared.lock);
     return take_next_item(shared.queue);
 }
@@ -18,6 +20,16 @@ void worker_main(WorkerShared& shared, WorkerStats& stats) {
     for (CellSet item = take_shared_item(shared); !item.empty(); item = take_shared_item(shared)) {
         search_work_item<Counter>(shared.start, item);
         ++stats.items;
+    }
+}
+
+// Called inside a handler: the system's refusal becomes a WorkerStartError that says what
+// failed; anything else goes on unchanged.
+[[noreturn]] void rethrow_start_failure() {
+    try {
+        throw;
+    } catch (const std::system_error& e) {
+        throw WorkerStartError(e.code());
     }
 }
 
@@ -40,13 +52,21 @@ std::uint32_t run_thread_phase(WorkQueue& queue, PieceSetNode start, WorkerStats
     WorkerACounter.value = 0;
     WorkerBCounter.value = 0;
 
-    std::thread worker_a = starter([&] { worker_main<WorkerACounter>(shared, a_stats); });
+    std::thread worker_a;
+    try {
+        worker_a = starter([&] { worker_main<WorkerACounter>(shared, a_stats); });
+    } catch (...) {
+        rethrow_start_failure();
+    }
     std::thread worker_b;
     try {
         worker_b = starter([&] { worker_main<WorkerBCounter>(shared, b_stats); });
     } catch (...) {
-        worker_a.join(); // A still runs the queue to its end; its result is not reported
-        throw;
+        // Without B the run fails whatever A finds, so A stops at its next item rather
+        // than search the rest of the list alone; an unjoined A would end the process.
+        shared.stop.store(true, std::memory_order_relaxed);
+        worker_a.join();
+        rethrow_start_failure();
     }
     worker_a.join();
     worker_b.join();

@@ -1,20 +1,24 @@
 // The two-worker search phase of the threaded program.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "driver/work_list.h"
 
 namespace cubepack {
 
-// What both workers share: the queue, the one lock that guards its cursor, the start node.
+// What both workers share: the queue, the one lock that guards its cursor, the start node,
+// and the flag that tells a worker to take no further item.
 struct WorkerShared {
     WorkQueue& queue;
     std::mutex& lock;
     PieceSetNode start;
+    std::atomic<bool> stop{false};
 };
 
 // What one worker reports besides its counter: how many items it ran.
@@ -28,9 +32,17 @@ using ThreadStarter = std::thread (*)(std::function<void()> body);
 
 std::thread start_std_thread(std::function<void()> body);
 
+// A worker thread that could not be started; what() reads
+// "cannot start worker thread: <reason>" and code() is the system's own error.
+struct WorkerStartError : std::system_error {
+    explicit WorkerStartError(std::error_code code)
+        : std::system_error(code, "cannot start worker thread") {}
+};
+
 // Contract: runs the queue to its end in worker A and worker B, started in that order and
-// joined in that order, and returns the sum of their counters modulo 2^32. When a worker
-// cannot be started, waits for the one already running and rethrows the failure.
+// joined in that order, and returns the sum of their counters modulo 2^32. When worker B
+// cannot be started, worker A takes no item after the one it is on, is joined, and the
+// failure is thrown as a WorkerStartError; so is a failure to start worker A.
 std::uint32_t run_thread_phase(WorkQueue& queue, PieceSetNode start, WorkerStats* stats_a = nullptr,
                                WorkerStats* stats_b = nullptr,
                                ThreadStarter starter = start_std_thread);

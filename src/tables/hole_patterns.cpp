@@ -61,7 +61,12 @@ void build_descending_hole_patterns(std::FILE* done_line) {
             for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
                  ++r)
                 r->holes = hole_list_for(r->mask, 0, c - 1, false);
-    if (done_line != nullptr) std::fputs("\n", done_line);
+    // The third output line marks the tables complete; into a pipe or a file it would
+    // otherwise wait in the buffer until the result line, long after.
+    if (done_line != nullptr) {
+        std::fputs("\n", done_line);
+        std::fflush(done_line);
+    }
 }
 
 } // namespace cubepack

@@ -20,7 +20,7 @@ int add_hole_pattern(std::span<HolePattern> list, CellSet mask, CellSet expected
 
 // Give every Placement of the ascending (shifted) or descending lists of all twelve tables
 // its zero-terminated pattern list; the descending builder then writes "\n" to done_line
-// (the benchmark programs' third line), or nothing when it is null.
+// (the benchmark programs' third line) and flushes it, or writes nothing when it is null.
 void build_ascending_hole_patterns();
 void build_descending_hole_patterns(std::FILE* done_line = stdout);
 

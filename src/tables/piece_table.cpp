@@ -43,27 +43,27 @@ void collect(const CellSet* placements, bool symmetry, AnchorOf anchor_of) {
 
 // Lowest cell c of p: the one that p covers while covering nothing below it.
 int lowest_cell_by_table(CellSet p) {
-    int c = 0;
+    std::size_t c = 0;
     while ((p & SingleBit64[c]).empty() || !(p & BitsBelow64[c]).empty()) ++c;
-    return c;
+    return static_cast<int>(c);
 }
 
 // Highest cell c of p: the one that p covers while covering nothing above it.
 int highest_cell_by_table(CellSet p) {
-    int c = CellCount - 1;
+    std::size_t c = CellCount - 1;
     while ((p & SingleBit64[c]).empty()) --c;
-    return c;
+    return static_cast<int>(c);
 }
 
 std::int32_t ascending_hint(CellSet shifted, int s) {
     int h = s + 1;
-    while (h < BitPositions && !(shifted & SingleBit64[h]).empty()) ++h;
+    while (h < BitPositions && !(shifted & SingleBit64[static_cast<std::size_t>(h)]).empty()) ++h;
     return h;
 }
 
 std::int32_t descending_hint(CellSet mask, int c) {
-    int h = c - 1;
-    while (h >= 0 && !(mask & SingleBit64[h]).empty()) --h;
+    int h = c - 1; // reaches -1 when every cell below c is covered
+    while (h >= 0 && !(mask & SingleBit64[static_cast<std::size_t>(h)]).empty()) --h;
     return h;
 }
 
