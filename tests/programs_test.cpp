@@ -25,7 +25,7 @@
 #include "driver/program.h"
 #include "driver/report.h"
 
-extern char** environ;
+#include "child_process.h"
 
 namespace cubepack {
 namespace {
@@ -42,90 +42,14 @@ void PrintTo(const Program& c, std::ostream* os) {
 const Program SingleThreaded{"cubepack_st", CUBEPACK_ST_PATH};
 const Program TwoWorkers{"cubepack_mt", CUBEPACK_MT_PATH};
 
-// Where the child's standard output goes.
-enum class OutputTarget { Captured, DevFull, Closed };
+using test::ChildRun;
+using test::OutputTarget;
+using test::scratch_path;
+using test::split_lines;
 
-struct ChildRun {
-    bool exited = false; // ended by exit rather than by a signal
-    int status = -1;     // the exit status when exited
-    std::string out;
-    std::string err;
-    double seconds = 0.0;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string scratch_path(const char* what) {
-    static std::atomic<int> serial{0};
-    std::ostringstream name;
-    name << ::testing::TempDir() << "programs_test_" << ::getpid() << '_' << serial++ << '_'
-         << what;
-    return name.str();
-}
-
-// Runs the program with the given arguments; standard error always goes to a file that is
-// read back, standard output as the target says.
 ChildRun run_child(const Program& program, const std::vector<std::string>& args,
                    OutputTarget target) {
-    const std::string out_path = scratch_path("out");
-    const std::string err_path = scratch_path("err");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    switch (target) {
-    case OutputTarget::Captured:
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        break;
-    case OutputTarget::DevFull:
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-        break;
-    case OutputTarget::Closed:
-        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-        break;
-    }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<std::string> argv_text{program.path};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    ChildRun run;
-    const auto begin = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.path, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "cannot start " << program.path;
-    if (spawned == 0) {
-        int wait_status = 0;
-        while (::waitpid(pid, &wait_status, 0) < 0) {
-        }
-        run.exited = WIFEXITED(wait_status);
-        run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    run.out = read_file(out_path);
-    run.err = read_file(err_path);
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return run;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
-        lines.push_back(text.substr(from, nl - from));
-        from = nl + 1;
-    }
-    if (from < text.size()) lines.push_back(text.substr(from)); // an unterminated last line
-    return lines;
+    return test::run_child(program.path, args, target);
 }
 
 class ProgramTest : public ::testing::TestWithParam<Program> {};

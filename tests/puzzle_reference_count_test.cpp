@@ -12,21 +12,13 @@
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
 #include "puzzle/reference_count.h"
+#include "puzzle_support.h"
 
 namespace cubepack::puzzle {
 namespace {
 
-Puzzle read_ok(const std::string& text) {
-    const PuzzleRead r = parse_puzzle(text, "test.txt");
-    EXPECT_TRUE(r.ok()) << r.error.text();
-    return r.ok() ? *r.puzzle : Puzzle{};
-}
-
-Puzzle read_example(const std::string& name) {
-    const PuzzleRead r = read_puzzle_file(std::string(CUBEPACK_PUZZLES_DIR) + "/" + name);
-    EXPECT_TRUE(r.ok()) << r.error.text();
-    return r.ok() ? *r.puzzle : Puzzle{};
-}
+using examples::read_example;
+using examples::read_ok;
 
 struct Known {
     std::string puzzle; // a file's text, or the name of an example
