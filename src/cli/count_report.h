@@ -11,7 +11,7 @@ namespace cubepack::cli {
 
 double packings_per_second(const CountRun& run);
 
-// "409963 packings in 3.214 s (127556 per second) on 15 workers"
+// "409963 packings in 3.138 s (130645 per second) on 15 workers"
 std::string format_count_line(const CountRun& run);
 
 // total, seconds, rate, workers, parts, and per worker its parts, packings and busy seconds.
