@@ -95,8 +95,11 @@ TEST(PuzzleGeometryTest, OrientationCountsMatchThePublishedFixedPolyominoesAndPo
     // 24 over the rotations that leave each Soma piece unchanged.
     const Puzzle soma = read_example("soma-3x3x3.txt");
     std::string counts;
-    for (const PieceType& p : soma.pieces)
-        counts += std::string(1, p.name) + std::to_string(orientations(p.cubes).size()) + ' ';
+    for (const PieceType& p : soma.pieces) {
+        counts += p.name;
+        counts += std::to_string(orientations(p.cubes).size());
+        counts += ' ';
+    }
     EXPECT_EQ(counts, "V12 L24 T12 Z12 A12 B12 P8 ");
     // A and B are mirror images: no rotation turns one into the other.
     EXPECT_NE(canonical_orientation(soma.pieces[4].cubes),

@@ -32,7 +32,10 @@ std::string count_problems(const PieceCells& cells) {
 
 std::string cell_list(const std::vector<int>& cells) {
     std::string text;
-    for (int c : cells) text += (text.empty() ? "" : ",") + std::to_string(c);
+    for (int c : cells) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(c);
+    }
     return text;
 }
 
