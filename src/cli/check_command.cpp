@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/input_file.h"
+#include "cli/output.h"
 #include "packing/duplicate_finder.h"
 #include "packing/packing_check.h"
 
@@ -100,11 +101,7 @@ int run_check(const CheckOptions& options) {
     std::printf("%s read: %" PRIu64 " valid, %" PRIu64 " invalid, %s\n",
                 plural(tally.read, "line").c_str(), tally.valid, tally.invalid,
                 plural(tally.duplicates, "duplicate").c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write the summary: %s\n", ProgramName,
-                     std::strerror(errno));
-        if (!tally.unreadable) return ExitFailure;
-    }
+    if (!flush_output("the summary") && !tally.unreadable) return ExitFailure;
     if (tally.unreadable) return ExitUsage;
     if (tally.invalid > 0 || tally.duplicates > 0 || tally.empty_input) return ExitFailure;
     return ExitSuccess;

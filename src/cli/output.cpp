@@ -9,14 +9,18 @@
 
 namespace cubepack::cli {
 
-int write_output(std::string_view text) {
+bool flush_output(std::string_view what) {
     errno = 0;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return ExitSuccess;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
     const int error = errno;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
-                 error != 0 ? std::strerror(error) : "write error");
-    return ExitFailure;
+    std::fprintf(stderr, "%s: cannot write %.*s: %s\n", ProgramName, static_cast<int>(what.size()),
+                 what.data(), error != 0 ? std::strerror(error) : "write error");
+    return false;
+}
+
+int write_output(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return flush_output("to standard output") ? ExitSuccess : ExitFailure;
 }
 
 } // namespace cubepack::cli

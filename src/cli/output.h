@@ -5,6 +5,10 @@
 
 namespace cubepack::cli {
 
+// Flushes standard output; on failure writes "cubepack: cannot write <what>: <reason>" on
+// standard error and returns false.
+bool flush_output(std::string_view what);
+
 // Writes text and flushes; on failure says why on standard error and returns 1, else 0.
 int write_output(std::string_view text);
 

@@ -18,6 +18,7 @@
 
 #include "cli/input_file.h"
 #include "cli/list_command.h"
+#include "cli/output.h"
 #include "packing/layer_drawing.h"
 #include "packing/packing_check.h"
 #include "packing/svg_picture.h"
@@ -165,11 +166,7 @@ int run_show(const ShowOptions& options) {
     const int status = options.index > 0          ? show_list_line(options, drawer)
                        : options.packings.empty() ? show_standard_input(drawer)
                                                   : show_arguments(options, drawer);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write the drawing: %s\n", ProgramName,
-                     std::strerror(errno));
-        return status == ExitSuccess ? ExitFailure : status;
-    }
+    if (!flush_output("the drawing")) return status == ExitSuccess ? ExitFailure : status;
     return status;
 }
 
