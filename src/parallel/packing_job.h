@@ -62,6 +62,8 @@ struct JobScope {
     bool all = false;                       // every packing, with no symmetry reduction
     std::uint32_t items = 0;
     int split_depth = DefaultSplitDepth;
+    // A puzzle's items go the way the rule says, or all one way (for measuring the rule).
+    enum class Directions : std::uint8_t { Rule, Ascending, Descending } directions{};
 };
 
 // Contract: the tables are not built (or were released). Builds them without writing the

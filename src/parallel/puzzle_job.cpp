@@ -83,7 +83,9 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scop
                                         : CountMethod::Burnside;
     spec.symmetry_type = job.symmetry;
     auto tables = std::make_shared<PuzzleTables>(spec);
-    PuzzleMinCells = tables->smallest_piece();
+    const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
+                               ? ScanBound::FourCells
+                               : ScanBound::OneCell;
 
     // 2. The work items: the pivot's placements in the built-in order, or the empty board.
     job.pivot = choose_pivot(puzzle, *tables);
@@ -109,9 +111,13 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scop
         WorkPart seed;
         seed.node = job.start;
         seed.item = i;
-        seed.scan = ScanBound::Puzzle;
+        seed.scan = scan;
         seed.shift = geometry.shift;
-        if (job.pivot >= 0 && item_direction(item, cells) == Direction::Descending) {
+        using enum JobScope::Directions;
+        const bool descending =
+            scope.directions == Rule ? item_direction(item, cells) == Direction::Descending
+                                     : scope.directions == Descending;
+        if (job.pivot >= 0 && descending) {
             seed.board = item | ~geometry.target;
             seed.start = cells - 1;
         } else {

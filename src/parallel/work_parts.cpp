@@ -46,10 +46,10 @@ std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth) {
     check_capacity(static_cast<std::size_t>(depth), MaxSplitDepth + 1, "the split depth");
     std::vector<WorkPart> parts;
     for (const WorkPart& seed : seeds) {
-        if (seed.scan == ScanBound::BuiltIn)
+        if (seed.scan == ScanBound::FourCells)
             split_seed<BuiltInScan>(seed, depth, parts);
         else
-            split_seed<PuzzleScan>(seed, depth, parts);
+            split_seed<AnyPieceScan>(seed, depth, parts);
     }
     return parts;
 }
@@ -101,8 +101,8 @@ std::uint64_t count_next_steps_of(const WorkPart& part) {
 // one step per part, some 16 ms in all. Looking two steps ahead ranks better but costs ten
 // times as much, more than it saves.
 std::uint64_t estimate_effort(const WorkPart& part) {
-    return part.scan == ScanBound::BuiltIn ? count_next_steps_of<BuiltInScan>(part)
-                                           : count_next_steps_of<PuzzleScan>(part);
+    return part.scan == ScanBound::FourCells ? count_next_steps_of<BuiltInScan>(part)
+                                             : count_next_steps_of<AnyPieceScan>(part);
 }
 
 std::vector<std::uint32_t> hand_out_order(std::span<const WorkPart> parts) {

@@ -26,16 +26,16 @@ struct PlacedPiece {
 // One part of the job: the pieces left and the board after the first steps of one work
 // item, to be searched in that item's direction from start. Searching every part of an
 // item finds exactly the packings of the item, since a part is one of the search's subtrees.
-// Which scan bound the part's searches use: the built-in pieces' constant, or the bound set
-// for the puzzle being counted (PuzzleMinCells).
-enum class ScanBound : std::uint8_t { BuiltIn, Puzzle };
+// Which scan bound the part's searches use: the built-in pieces' (pieces of four cells or
+// more), or one cell, for puzzles with smaller pieces.
+enum class ScanBound : std::uint8_t { FourCells, OneCell };
 
 struct WorkPart {
     PieceSetNode node = nullptr;
     CellSet board;          // shifted when the direction is ascending
     std::int32_t start = 0; // where the scan for the next target begins
     Direction direction = Direction::Descending;
-    ScanBound scan = ScanBound::BuiltIn;
+    ScanBound scan = ScanBound::FourCells;
     std::int32_t shift = ShiftOffset; // of the ascending side: 64 minus the box's cells
     std::uint32_t item = 0; // the work item it came from, by its place in the sorted list
     // The pieces the split put down after the item, for the searches that show packings.
@@ -88,16 +88,16 @@ struct CountInTally {
 template <typename Sink>
 void search_part(const WorkPart& part) {
     using enum Direction;
-    if (part.scan == ScanBound::BuiltIn) {
+    if (part.scan == ScanBound::FourCells) {
         if (part.direction == Descending)
             full_search<Descending, Sink>(part.node, part.board, part.start);
         else
             full_search<Ascending, Sink>(part.node, part.board, part.start);
     } else {
         if (part.direction == Descending)
-            full_search<Descending, Sink, PuzzleScan>(part.node, part.board, part.start);
+            full_search<Descending, Sink, AnyPieceScan>(part.node, part.board, part.start);
         else
-            full_search<Ascending, Sink, PuzzleScan>(part.node, part.board, part.start);
+            full_search<Ascending, Sink, AnyPieceScan>(part.node, part.board, part.start);
     }
 }
 

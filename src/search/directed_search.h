@@ -16,18 +16,18 @@ namespace cubepack {
 //   high word (cells 28..59) once the target index is 32 or more.
 enum class Direction { Descending, Ascending };
 
-// How close to its far end a scan may go: the last min_cells() positions are never tested.
-// By then at most that many cells are empty and every piece needs at least that many, so
-// either the first of them is the right target or no placement there fits. The built-in
-// pieces have four cells or more, a constant; a puzzle file's smallest piece is known only
-// at run time, so its searches read the bound, set once before they start.
-struct BuiltInScan {
-    static constexpr int min_cells() { return 4; }
+// How close to its far end a scan may go: the last MinCells positions are never tested. By
+// then at most that many cells are empty and every piece needs at least that many, so either
+// the first of them is the right target or no placement there fits. A bound below a puzzle's
+// smallest piece only tests a few more cells at the very end, so two bounds serve every
+// puzzle: the built-in pieces' four (for any puzzle whose pieces have four cells or more,
+// with the very search code of the built-in tables) and one.
+template <int MinCells>
+struct ScanTo {
+    static constexpr int min_cells() { return MinCells; }
 };
-inline int PuzzleMinCells = 1;
-struct PuzzleScan {
-    static int min_cells() { return PuzzleMinCells; }
-};
+using BuiltInScan = ScanTo<4>;
+using AnyPieceScan = ScanTo<1>;
 
 template <Direction D, typename Scan = BuiltInScan>
 struct SearchSide;
@@ -136,7 +136,7 @@ void half_search(PieceSetNode node, HalfSet half, int start) {
 
 // The first empty position from start on in scan order, by table lookup, not by shift.
 template <Direction D, typename Scan = BuiltInScan>
-int find_target(CellSet board, int start) {
+[[gnu::always_inline]] inline int find_target(CellSet board, int start) {
     using Side = SearchSide<D, Scan>;
     int k = start;
     while (Side::may_scan(k) && !(board & SingleBit64[static_cast<std::size_t>(k)]).empty())
