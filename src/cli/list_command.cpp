@@ -54,7 +54,9 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output) {
         const WorkPart& p = job.parts[part];
         std::string text;
         const std::uint64_t found =
-            record_part(p, job.list[p.item], job.pivot, job.characters, job.blank, text);
+            record_part(p, job.list[p.item], job.pivot, job.characters, job.blank, text,
+                        job.method == CountMethod::Burnside ? std::span(job.rotations)
+                                                            : std::span<const CellImage>());
         output.deliver(part, std::move(text));
         return found;
     };

@@ -33,32 +33,50 @@ void mark_cells(char* row, CellSet cells, char c) {
         row[static_cast<std::size_t>(std::countr_zero(b))] = c;
 }
 
+// Writes the line of a packing into row, which holds the blank line.
+void write_line(std::span<PackedPiece> pieces, char* row) {
+    if (!Writer.copies) {
+        for (const PackedPiece& p : pieces)
+            mark_cells(row, p.cells, Writer.characters[static_cast<std::size_t>(p.type)][0]);
+        return;
+    }
+    // Copies are numbered in the order of their lowest cells, so that a packing has one line
+    // however the search came to it.
+    std::sort(pieces.begin(), pieces.end(), [](const PackedPiece& a, const PackedPiece& b) {
+        return std::countr_zero(a.cells.bits()) < std::countr_zero(b.cells.bits());
+    });
+    std::array<std::uint8_t, MaxPathPieces> next_copy{};
+    for (const PackedPiece& p : pieces) {
+        const auto t = static_cast<std::size_t>(p.type);
+        mark_cells(row, p.cells, Writer.characters[t][next_copy[t]++]);
+    }
+}
+
+// Whether some rotation turns the packing into one whose line comes first.
+bool has_lesser_copy(std::span<const PackedPiece> pieces, std::string_view line) {
+    std::array<PackedPiece, MaxPathPieces> turned;
+    for (std::size_t g = 1; g < Writer.rotations.size(); ++g) {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            turned[i] = {rotate_cells(Writer.rotations[g], pieces[i].cells), pieces[i].type};
+        Writer.image.assign(Writer.blank);
+        write_line(std::span(turned.data(), pieces.size()), Writer.image.data());
+        if (std::string_view(Writer.image) < line) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void RecordPackings::solution() {
     std::array<PackedPiece, MaxPathPieces> pieces;
-    const std::size_t n = Path.pieces(pieces);
+    const std::span<PackedPiece> packing(pieces.data(), Path.pieces(pieces));
     std::string& out = *Writer.out;
     const std::size_t at = out.size();
     out += Writer.blank;
-    char* row = out.data() + at;
-    if (!Writer.copies) {
-        for (std::size_t i = 0; i < n; ++i)
-            mark_cells(row, pieces[i].cells,
-                       Writer.characters[static_cast<std::size_t>(pieces[i].type)][0]);
-    } else {
-        // Copies are numbered in the order of their lowest cells, so that a packing has one
-        // line however the search came to it.
-        std::sort(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(n),
-                  [](const PackedPiece& a, const PackedPiece& b) {
-                      return std::countr_zero(a.cells.bits()) < std::countr_zero(b.cells.bits());
-                  });
-        std::array<std::uint8_t, MaxPathPieces> next_copy{};
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto t = static_cast<std::size_t>(pieces[i].type);
-            mark_cells(row, pieces[i].cells, Writer.characters[t][next_copy[t]++]);
-        }
-    }
+    write_line(packing, out.data() + at);
+    if (!Writer.rotations.empty() &&
+        has_lesser_copy(packing, std::string_view(out).substr(at, Writer.blank.size())))
+        out.resize(at);
 }
 
 std::span<const std::string> built_in_characters() {
@@ -72,8 +90,9 @@ std::span<const std::string> built_in_characters() {
 
 std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
-                          std::string& out) {
+                          std::string& out, std::span<const CellImage> rotations) {
     Path.begin(part, item, pivot);
+    Writer.rotations = rotations;
     Writer.characters = characters;
     Writer.copies = std::any_of(characters.begin(), characters.end(),
                                 [](const std::string& c) { return c.size() > 1; });

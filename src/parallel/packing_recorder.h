@@ -67,6 +67,10 @@ struct alignas(CacheLine) LineWriter {
     bool copies = false;                     // whether some type has more than one
     std::string blank;                       // one character a cell, then '\n'
     std::string* out = nullptr;
+    // When the search finds every packing (Burnside's lemma), only the least line of each
+    // set of rotated copies is written, so that the list holds what the count counts.
+    std::span<const CellImage> rotations;
+    std::string image; // scratch line for a rotated copy
 };
 inline thread_local LineWriter Writer;
 
@@ -83,9 +87,11 @@ std::span<const std::string> built_in_characters();
 // whole board); characters name each type's copies; blank is the line of a packing before
 // the pieces are written. Appends every packing of the part to out, one line of one
 // character a cell and a newline each, in search order, and returns how many.
+// With rotations (the group, the identity first), only the least line of each packing's
+// rotated copies is written.
 std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
-                          std::string& out);
+                          std::string& out, std::span<const CellImage> rotations = {});
 
 // The built-in puzzle's lines: 60 letters A to L.
 std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot, std::string& out);
