@@ -86,6 +86,31 @@ TEST(PuzzleEngineTest, AnyNumberOfWorkersGivesTheSameCount) {
     }
 }
 
+// The split is the same for every file of one puzzle: pieces in another order, drawn turned,
+// other names. Shards and journals of one puzzle rely on that numbering.
+TEST(PuzzleEngineTest, OneNormalFormOneSplit) {
+    const puzzle::Puzzle a = read_example("soma-3x3x3.txt");
+    const puzzle::Puzzle b = read_ok("box 3 3 3\n"
+                                     "piece p : 0,0,0 0,1,0 1,0,0 0,0,1\n"
+                                     "piece b : 0,0,0 1,0,0 0,1,0 1,0,1\n"
+                                     "piece a : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+                                     "piece z : 0,0,0 0,1,0 1,1,0 1,2,0\n" // turned
+                                     "piece t : 0,0,0 1,0,0 2,0,0 1,1,0\n"
+                                     "piece l : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+                                     "piece v : 0,0,0 1,0,0 0,1,0\n");
+    ASSERT_EQ(puzzle::normal_form(a), puzzle::normal_form(b));
+    JobScope scope;
+    const PackingJob x = prepare_puzzle_job(a, scope);
+    const PackingJob y = prepare_puzzle_job(b, scope);
+    ASSERT_EQ(x.parts.size(), y.parts.size());
+    for (std::size_t i = 0; i < x.parts.size(); ++i) {
+        EXPECT_EQ(x.parts[i].board, y.parts[i].board) << "part " << i;
+        EXPECT_EQ(x.parts[i].item, y.parts[i].item) << "part " << i;
+    }
+    EXPECT_EQ(x.pivot, y.pivot);
+    EXPECT_EQ(x.symmetry, y.symmetry);
+}
+
 TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {
     // Each packing once with its rotated copies: the Soma cube's 480 (240 when mirror images
     // are merged too, which rotations cannot do), the pentominoes' 2339 in 6 x 10, 65 in the

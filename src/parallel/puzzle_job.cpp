@@ -57,7 +57,10 @@ int choose_pivot(const puzzle::Puzzle& puzzle, const PuzzleTables& tables) {
 
 } // namespace
 
-PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scope) {
+PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {
+    // The work is split from the normal form, so that every file of one puzzle, whatever the
+    // order and the drawing of its pieces, gives the same parts under the same numbers.
+    const puzzle::Puzzle puzzle = puzzle::normalised_puzzle(given);
     PackingJob job;
     const int cells = puzzle.box.cells();
     PuzzleSpec spec;
@@ -130,7 +133,9 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scop
     job.parts = split_seeds(seeds, scope.split_depth);
 
     // 4. How the packings are written.
-    job.characters = puzzle::piece_characters(puzzle);
+    const std::vector<std::string> characters = puzzle::piece_characters(given);
+    for (const int t : puzzle::normal_order(given))
+        job.characters.push_back(characters[static_cast<std::size_t>(t)]);
     job.blank.assign(static_cast<std::size_t>(cells), '.');
     job.blank += '\n';
     job.tables = std::move(tables);
