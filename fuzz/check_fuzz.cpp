@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "packing/builtin_puzzle.h"
 #include "packing/canonical_form.h"
 #include "packing/duplicate_finder.h"
 #include "packing/layer_drawing.h"
@@ -14,6 +13,7 @@
 #include "packing/puzzle_duplicates.h"
 #include "packing/puzzle_packing.h"
 #include "packing/svg_picture.h"
+#include "puzzle/builtin_puzzle.h"
 #include "puzzle/puzzle_file.h"
 
 namespace {
@@ -33,7 +33,7 @@ void require(bool holds) {
 // Puzzles with what the built-in one lacks: copies of a piece, and a hole in the target.
 const PuzzleRules& puzzle_rules(std::size_t which) {
     static const std::array<PuzzleRules, 3> rules{
-        PuzzleRules(builtin_puzzle()),
+        PuzzleRules(cubepack::puzzle::builtin_puzzle()),
         PuzzleRules(
             *cubepack::puzzle::parse_puzzle("box 2 2 3\npiece D 6 : 0,0,0 1,0,0\n", "-").puzzle),
         PuzzleRules(*cubepack::puzzle::parse_puzzle(

@@ -1,13 +1,39 @@
 // Fuzz target for the puzzle file reader: any bytes must give a puzzle or a one-line error,
-// and a puzzle's normal form must read back to the same normal form.
+// and a puzzle's normal form must read back to the same normal form. A small puzzle is also
+// counted by the engine, every way, and must agree with the plain reference counter.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "parallel/packing_job.h"
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
+#include "puzzle/reference_count.h"
+
+namespace {
+
+// The engine's count of every part in this thread, the way count_job adds them up.
+std::uint64_t engine_count(const cubepack::puzzle::Puzzle& puzzle, bool all) {
+    using namespace cubepack;
+    JobScope scope;
+    scope.puzzle = &puzzle;
+    scope.all = all;
+    const PackingJob job = prepare_puzzle_job(puzzle, scope);
+    std::vector<std::uint64_t> fixed(job.rotations.size());
+    std::uint64_t total = 0;
+    for (std::uint32_t part = 0; part < job.parts.size(); ++part)
+        total += count_job_part(job, part, fixed);
+    if (job.method != CountMethod::Burnside) return total;
+    std::uint64_t sum = 0;
+    for (const std::uint64_t f : fixed) sum += f;
+    if (sum % fixed.size() != 0) std::abort();
+    return sum / fixed.size();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cubepack::puzzle;
@@ -22,5 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PuzzleRead again = parse_puzzle(form, "normal.txt");
     if (!again.ok() || normal_form(*again.puzzle) != form) std::abort();
     if (rotation_group(*r.puzzle).empty()) std::abort();
+    // Small enough for both counters to take a moment at most.
+    if (r.puzzle->box.cells() <= 12) {
+        const ReferenceCount truth = reference_count(*r.puzzle);
+        if (engine_count(*r.puzzle, false) != truth.orbits) std::abort();
+        if (engine_count(*r.puzzle, true) != truth.all) std::abort();
+    }
     return 0;
 }

@@ -39,6 +39,22 @@ std::string many_types() {
     return text;
 }
 
+// Nineteen pieces of distinct forms, the size of the graph of what is left (2^19 piece sets)
+// over the engine's limit although the pieces are fewer than the limits on types and pieces.
+std::string many_piece_sets() {
+    return "box 4 4 4\n"
+           "piece A : 0,0,0\npiece B : 0,0,0 1,0,0\n"
+           "piece C : 0,0,0 1,0,0 2,0,0\npiece D : 0,0,0 1,0,0 0,1,0\n"
+           "piece E : 0,0,0 1,0,0 2,0,0 3,0,0\npiece F : 0,0,0 1,0,0 0,1,0 1,1,0\n"
+           "piece G : 0,0,0 1,0,0 2,0,0 1,1,0\npiece H : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+           "piece I : 0,0,0 1,0,0 1,1,0 2,1,0\npiece J : 0,0,0 1,0,0 0,1,0 0,0,1\n"
+           "piece K : 0,0,0 1,0,0 1,1,0 1,1,1\npiece L : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+           "piece M : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\npiece N : 0,0,0 2,0,0 0,1,0 1,1,0 2,1,0\n"
+           "piece O : 0,0,0 0,1,0 0,2,0 1,2,0 2,2,0\npiece P : 0,0,0 0,1,0 1,1,0 1,2,0 2,2,0\n"
+           "piece Q : 1,0,0 0,1,0 1,1,0 2,1,0 1,2,0\npiece R : 0,0,0 1,0,0 2,0,0 1,1,0 1,2,0\n"
+           "piece S : 1,0,0 2,0,0 0,1,0 1,1,0 1,2,0\n";
+}
+
 TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
     const std::vector<BadFile> cases{
         {"", "bad.txt:1: the file is empty: no box, shape or piece"},
@@ -130,6 +146,9 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {many_types(), "bad.txt:34: more than 32 piece types; the engine handles at most 32"},
         {"box 4 4 4\npiece A 40 : 0,0,0\npiece B 30 : 0,0,0 1,0,0\n",
          "bad.txt:3: more than 64 pieces in all, copies counted; the engine handles at most 64"},
+        {many_piece_sets(), "bad.txt:20: the pieces up to piece S make 524288 piece sets (the "
+                            "product of copies + 1 over the types); the engine handles at most "
+                            "262144"},
         // Pieces drawn in layers.
         {"box 2 2 1\npiece A layers 2 2 1\nxx\n",
          "bad.txt:2: the drawing takes 2 rows (Y*Z), found 1"},
@@ -157,6 +176,9 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
          "bad.txt:3: symmetry takes one piece name, not 0 words"},
         {"box 2 1 1\npiece A 2 : 0,0,0\nsymmetry A\n",
          "bad.txt:3: symmetry piece A has 2 copies; the symmetry piece must occur once"},
+        {"box 4 1 1\npiece A 2 : 0,0,0\npiece B : 0,0,0 1,0,0\npivot A\n",
+         "bad.txt:4: pivot piece A has 2 copies; the pivot must occur once, since each of its "
+         "placements is one work item"},
         {"box 3 3 1\npiece U : 0,0,0 2,0,0 0,1,0 1,1,0 2,1,0\npiece I : 0,0,0 1,0,0 2,0,0\n"
          "piece M : 0,0,0\nsymmetry U\n",
          "bad.txt:5: symmetry piece U has a placement that a rotation of the box leaves in place, "

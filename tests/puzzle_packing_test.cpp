@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "packing/builtin_puzzle.h"
 #include "packing/canonical_form.h"
 #include "packing/duplicate_finder.h"
 #include "packing/layer_drawing.h"
@@ -19,6 +18,7 @@
 #include "packing/puzzle_duplicates.h"
 #include "packing/puzzle_packing.h"
 #include "packing_support.h"
+#include "puzzle/builtin_puzzle.h"
 #include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
 #include "puzzle/reference_count.h"
@@ -223,14 +223,6 @@ TEST(PuzzlePacking, CharactersAreDescribedByRuns) {
     EXPECT_EQ(describe_characters("AB"), "A or B");
 }
 
-// The puzzle file of the built-in puzzle and the catalogue give one puzzle.
-TEST(BuiltinPuzzle, IsTheExampleFilesPuzzle) {
-    Puzzle file = read_example("builtin-3x4x5.txt");
-    file.pivot.reset();
-    file.symmetry.reset();
-    EXPECT_EQ(puzzle::normal_form(builtin_puzzle()), puzzle::normal_form(file));
-}
-
 std::string mirrored(std::string_view text) {
     std::string out(text);
     for (int c = 0; c < CellCount; ++c) {
@@ -243,7 +235,7 @@ std::string mirrored(std::string_view text) {
 // The built-in checker, with a geometry of its own, is the truth for the built-in puzzle:
 // the same verdict and the same words on good lines, bad ones and repeats.
 TEST(BuiltinPuzzle, ReadsAsTheBuiltinCheckerSays) {
-    const PuzzleRules rules(builtin_puzzle());
+    const PuzzleRules rules(puzzle::builtin_puzzle());
     const std::vector<std::string> good = test::SmallPacker().first(40);
     std::vector<std::string> lines = good;
     const std::string known = good.front();

@@ -39,23 +39,30 @@ inline constexpr std::array<HalfSet, BitPositions> SingleBit32 = [] {
     return t;
 }();
 
-// Neighbours[k]: the face neighbours of cell k inside the box; entries 60..63 empty.
-inline constexpr CellTable Neighbours = [] {
+// The face neighbours of every cell of an X x Y x Z box (cell x + X*y + X*Y*z) inside the
+// box; the entries past the last cell are empty.
+constexpr CellTable face_neighbours(int bx, int by, int bz) {
     CellTable t{};
-    for (int z = 0; z < BoxZ; ++z)
-        for (int y = 0; y < BoxY; ++y)
-            for (int x = 0; x < BoxX; ++x) {
+    const auto bit = [&](int x, int y, int z) {
+        return SingleBit64[static_cast<std::size_t>(x + bx * y + bx * by * z)];
+    };
+    for (int z = 0; z < bz; ++z)
+        for (int y = 0; y < by; ++y)
+            for (int x = 0; x < bx; ++x) {
                 CellSet n{};
-                if (x + 1 < BoxX) n = n | cell_bit(x + 1, y, z);
-                if (x > 0) n = n | cell_bit(x - 1, y, z);
-                if (y > 0) n = n | cell_bit(x, y - 1, z);
-                if (y + 1 < BoxY) n = n | cell_bit(x, y + 1, z);
-                if (z > 0) n = n | cell_bit(x, y, z - 1);
-                if (z + 1 < BoxZ) n = n | cell_bit(x, y, z + 1);
-                t[static_cast<std::size_t>(cell_index(x, y, z))] = n;
+                if (x + 1 < bx) n = n | bit(x + 1, y, z);
+                if (x > 0) n = n | bit(x - 1, y, z);
+                if (y > 0) n = n | bit(x, y - 1, z);
+                if (y + 1 < by) n = n | bit(x, y + 1, z);
+                if (z > 0) n = n | bit(x, y, z - 1);
+                if (z + 1 < bz) n = n | bit(x, y, z + 1);
+                t[static_cast<std::size_t>(x + bx * y + bx * by * z)] = n;
             }
     return t;
-}();
+}
+
+// Neighbours[k]: the face neighbours of cell k inside the box; entries 60..63 empty.
+inline constexpr CellTable Neighbours = face_neighbours(BoxX, BoxY, BoxZ);
 
 // CellAndNeighbours[k]: cell k together with its face neighbours; entries 60..63 empty.
 inline constexpr CellTable CellAndNeighbours = [] {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ struct BenchOptions {
     int runs = 5;
     JobOptions job;
     std::string json_path;
-    std::uint64_t expected = BuiltInPackings;
+    std::optional<std::uint64_t> expected; // none: the known total, or the warm-up's
 };
 
 // A run that finds another total is broken, not slow: it must never become a score.
@@ -58,7 +59,8 @@ nlohmann::ordered_json spread_json(const Spread& s) {
     return {{"min", s.min}, {"median", s.median}, {"max", s.max}};
 }
 
-int run_bench(const BenchOptions& options) {
+int run_bench(BenchOptions options) {
+    if (const int status = load_job_puzzle(options.job); status != ExitSuccess) return status;
     // Opened first, so that an unwritable path fails before the minutes of running.
     std::ofstream json_file;
     if (!options.json_path.empty()) {
@@ -71,7 +73,12 @@ int run_bench(const BenchOptions& options) {
     PoolOptions pool;
     pool.workers = options.job.workers;
     const CountRun warmup = count_packings(pool, options.job.scope);
-    check_total(warmup, "the warm-up run", options.expected);
+    // The built-in puzzle's total is known; any other puzzle's runs must agree with the first.
+    const bool built_in = options.job.scope.puzzle == nullptr;
+    const std::uint64_t expected = options.expected ? *options.expected
+                                   : built_in       ? BuiltInPackings
+                                                    : warmup.total;
+    check_total(warmup, "the warm-up run", expected);
     std::string text = "warm-up " + format_count_line(warmup) + "\n";
     if (write_output(text) != ExitSuccess) return ExitFailure;
 
@@ -79,7 +86,7 @@ int run_bench(const BenchOptions& options) {
     std::vector<double> seconds, rates;
     for (int r = 1; r <= options.runs; ++r) {
         runs.push_back(count_packings(pool, options.job.scope));
-        check_total(runs.back(), "run " + std::to_string(r), options.expected);
+        check_total(runs.back(), "run " + std::to_string(r), expected);
         seconds.push_back(runs.back().seconds);
         rates.push_back(packings_per_second(runs.back()));
         text = "run " + std::to_string(r) + "/" + std::to_string(options.runs) + " " +
@@ -96,11 +103,13 @@ int run_bench(const BenchOptions& options) {
 
     if (json_file.is_open()) {
         nlohmann::ordered_json out;
-        out["expected_total"] = options.expected;
+        const std::string puzzle = puzzle_label(options.job.puzzle);
+        out["expected_total"] = expected;
         out["workers"] = options.job.workers;
-        out["warmup"] = count_json(warmup);
+        out["puzzle"] = puzzle;
+        out["warmup"] = count_json(warmup, puzzle);
         out["runs"] = nlohmann::ordered_json::array();
-        for (const CountRun& run : runs) out["runs"].push_back(count_json(run));
+        for (const CountRun& run : runs) out["runs"].push_back(count_json(run, puzzle));
         out["provenance"] = provenance_json(host);
         out["summary"] = {
             {"runs", options.runs}, {"seconds", spread_json(time)}, {"rate", spread_json(rate)}};
@@ -131,10 +140,12 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
         ->check(CLI::Range(1, MaxRuns).description(""))
         ->type_name("R");
     add_job_options(*sub, options->job);
+    add_all_option(*sub, options->job.puzzle);
     sub->add_option("--json", options->json_path, "Also write every run and the summary here")
         ->type_name("FILE");
     sub->add_option("--expect", options->expected,
-                    "The total every run must find (default: 409963, the known total)")
+                    "The total every run must find (default: 409963, the known total, for the "
+                    "built-in puzzle; otherwise the warm-up's)")
         ->type_name("TOTAL");
     commands.emplace_back(sub, [options] { return run_bench(*options); });
 }

@@ -25,7 +25,7 @@ namespace {
 
 struct CheckOptions {
     std::vector<std::string> files;
-    std::string puzzle_file; // empty: the built-in puzzle
+    PuzzleChoice puzzle; // only its path: check reads packings, it does not search
 };
 
 // The rules of the puzzle being checked and the packings seen so far.
@@ -120,7 +120,7 @@ void check_input(const std::vector<std::string>& names, std::uint32_t index, Che
 }
 
 int run_check(const CheckOptions& options) {
-    const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.puzzle_file);
+    const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.puzzle.path);
     if (!puzzle) return ExitUsage;
     Checker checker(*puzzle);
     std::vector<std::string> names = options.files;
@@ -145,9 +145,7 @@ void add_check_command(CLI::App& app, CommandTable& commands) {
         "check", "Check packings in the text form, one a line, and find repeated ones");
     sub->add_option("files", options->files,
                     "Files to read, '-' for standard input (default: standard input)");
-    sub->add_option("--puzzle", options->puzzle_file,
-                    "Check packings of the puzzle in this file (default: the built-in puzzle)")
-        ->type_name("FILE");
+    add_puzzle_option(*sub, options->puzzle);
     sub->footer("Each problem is one line 'FILE:LINE: reason' on standard error; the summary\n"
                 "goes to standard output. Exit status: 0 every line a distinct valid packing,\n"
                 "1 a bad line, a duplicate or an empty input, 2 a file that cannot be read\n"

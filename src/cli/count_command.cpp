@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -37,7 +38,8 @@ void block_interrupts_in_this_thread() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int run_count(const CountOptions& options) {
+int run_count(CountOptions options) {
+    if (const int status = load_job_puzzle(options.job); status != ExitSuccess) return status;
     PoolOptions pool;
     pool.workers = options.job.workers;
     std::optional<ProgressLine> line;
@@ -54,7 +56,7 @@ int run_count(const CountOptions& options) {
     const CountRun run = count_packings(pool, options.job.scope);
     if (line) line->clear();
     if (options.json) {
-        nlohmann::ordered_json out = count_json(run);
+        nlohmann::ordered_json out = count_json(run, puzzle_label(options.job.puzzle));
         out["provenance"] = provenance_json(read_host_provenance());
         return write_output(out.dump(2) + "\n");
     }
@@ -70,10 +72,22 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
                        std::to_string(job.workers) + " here)")
         ->check(CLI::Range(1, MaxWorkers).description(""))
         ->type_name("N");
+    add_puzzle_option(sub, job.puzzle);
     // No group: left out of --help, since only tests and quick checks want a partial job.
     sub.add_option("--items", job.scope.items, "Only the first K work items")
         ->check(CLI::Range(1, 1 << 20).description(""))
         ->group("");
+    const std::map<std::string, JobScope::Directions> directions{
+        {"rule", JobScope::Directions::Rule},
+        {"ascending", JobScope::Directions::Ascending},
+        {"descending", JobScope::Directions::Descending}};
+    sub.add_option("--directions", job.scope.directions, "A puzzle's items: by the rule, or all one way")
+        ->transform(CLI::CheckedTransformer(directions).description(""))
+        ->group("");
+}
+
+int load_job_puzzle(JobOptions& job) {
+    return load_puzzle(job.puzzle, job.scope);
 }
 
 void add_count_command(CLI::App& app, CommandTable& commands) {
@@ -81,9 +95,10 @@ void add_count_command(CLI::App& app, CommandTable& commands) {
     CLI::App* sub = app.add_subcommand(
         "count", "Count every packing on N workers and print the total, time and rate");
     add_job_options(*sub, options->job);
+    add_all_option(*sub, options->job.puzzle);
     sub->add_flag("--json", options->json,
-                  "Print one JSON object (total, seconds, rate, workers, parts, per worker) "
-                  "instead of the line");
+                  "Print one JSON object (total, seconds, rate, workers, parts, per worker, "
+                  "puzzle and counting method) instead of the line");
     add_progress_option(*sub, options->progress);
     commands.emplace_back(sub, [options] { return run_count(*options); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "cli/puzzle_option.h"
 #include "parallel/packing_job.h"
 
 namespace cubepack::cli {
@@ -12,11 +13,16 @@ inline constexpr int MaxWorkers = 1024;
 struct JobOptions {
     int workers = 1;
     JobScope scope;
+    PuzzleChoice puzzle;
 };
 
-// -j/--jobs N (default: the available CPUs) and the hidden --items K, which keeps only the
-// first K work items: a run of a second or so for tests and quick checks.
+// -j/--jobs N (default: the available CPUs), --puzzle FILE and the hidden --items K, which
+// keeps only the first K work items: a run of a second or so for tests and quick checks.
 void add_job_options(CLI::App& sub, JobOptions& job);
+
+// Reads the puzzle the options name, once the command line is parsed. Contract: returns
+// ExitSuccess, or ExitUsage after the file's "FILE:LINE: reason" on standard error.
+int load_job_puzzle(JobOptions& job);
 
 void add_count_command(CLI::App& app, CommandTable& commands);
 

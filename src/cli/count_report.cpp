@@ -18,7 +18,7 @@ std::string format_count_line(const CountRun& run) {
     return line;
 }
 
-nlohmann::ordered_json count_json(const CountRun& run) {
+nlohmann::ordered_json count_json(const CountRun& run, const std::string& puzzle) {
     nlohmann::ordered_json per_worker = nlohmann::ordered_json::array();
     for (const WorkerReport& w : run.pool.workers)
         per_worker.push_back({{"parts", w.parts},
@@ -32,6 +32,10 @@ nlohmann::ordered_json count_json(const CountRun& run) {
     out["workers"] = run.pool.workers.size();
     out["parts"] = run.parts;
     out["per_worker"] = per_worker;
+    out["puzzle"] = puzzle;
+    out["method"] = method_name(run.method);
+    out["group_order"] = run.group_order;
+    if (run.method == CountMethod::Burnside) out["fixed"] = run.fixed;
     return out;
 }
 

@@ -14,7 +14,9 @@ double packings_per_second(const CountRun& run);
 // "409963 packings in 3.138 s (130645 per second) on 15 workers"
 std::string format_count_line(const CountRun& run);
 
-// total, seconds, rate, workers, parts, and per worker its parts, packings and busy seconds.
-nlohmann::ordered_json count_json(const CountRun& run);
+// total, seconds, rate, workers, parts, per worker its parts, packings and busy seconds, the
+// puzzle, the counting method and the order of its rotation group (with Burnside, the fixed
+// packings of each rotation).
+nlohmann::ordered_json count_json(const CountRun& run, const std::string& puzzle);
 
 } // namespace cubepack::cli

@@ -27,7 +27,8 @@ struct ListOptions {
 // Thrown by a worker's task once the output has closed, to stop the pool.
 struct OutputClosed {};
 
-int run_list(const ListOptions& options) {
+int run_list(ListOptions options) {
+    if (const int status = load_job_puzzle(options.job); status != ExitSuccess) return status;
     // A reader that goes away is an EPIPE to handle, not a signal that kills the run.
     std::signal(SIGPIPE, SIG_IGN);
     OrderedOutput output(write_to_stdout, options.limit);
@@ -52,7 +53,10 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output) {
         if (output.closed()) throw OutputClosed{};
         const WorkPart& p = job.parts[part];
         std::string text;
-        const std::uint64_t found = record_part(p, job.list[p.item], job.pivot, text);
+        const std::uint64_t found =
+            record_part(p, job.list[p.item], job.pivot, job.characters, job.blank, text,
+                        job.method == CountMethod::Burnside ? std::span(job.rotations)
+                                                            : std::span<const CellImage>());
         output.deliver(part, std::move(text));
         return found;
     };
@@ -68,13 +72,17 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output) {
 void add_list_command(CLI::App& app, CommandTable& commands) {
     auto options = std::make_shared<ListOptions>();
     CLI::App* sub = app.add_subcommand(
-        "list", "Write every counted packing, one line of 60 piece letters each");
+        "list", "Write every counted packing, one line of piece characters each");
     add_job_options(*sub, options->job);
+    add_all_option(*sub, options->job.puzzle);
     sub->add_option("--limit", options->limit, "Stop after the first K packings")
         ->check(CLI::Range(std::uint64_t{1}, MaxLimit).description(""))
         ->type_name("K");
     sub->footer("A line names, cell by cell (cell = x + 3y + 12z), the piece covering it: A to "
-                "L for pieces 0 to 11. The lines come in the same order for any -j.");
+                "L for pieces 0 to 11. A puzzle file's lines have one character a cell of its "
+                "box (cell = x + X*y + X*Y*z): the piece's name, another character for each "
+                "further copy, '.' outside the shape. The lines come in the same order for "
+                "any -j.");
     commands.emplace_back(sub, [options] { return run_list(*options); });
 }
 

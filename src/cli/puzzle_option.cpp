@@ -1,21 +1,59 @@
-// Reading the puzzle file of --puzzle, with the reader's own message when it is refused.
+// Reading the puzzle a subcommand was given.
 #include "cli/puzzle_option.h"
 
-#include <cstdio>
+#include <CLI/CLI.hpp>
 
-#include "packing/builtin_puzzle.h"
+#include <cstdio>
+#include <utility>
+
+#include "puzzle/builtin_puzzle.h"
 #include "puzzle/puzzle_file.h"
 
 namespace cubepack::cli {
 
+void add_puzzle_option(CLI::App& sub, PuzzleChoice& choice) {
+    sub.add_option("--puzzle", choice.path,
+                   "A puzzle file: its box or shape and its pieces (default: the built-in "
+                   "3 x 4 x 5 puzzle; see the examples in puzzles/)")
+        ->type_name("FILE");
+}
+
+void add_all_option(CLI::App& sub, PuzzleChoice& choice) {
+    sub.add_flag("--all", choice.all,
+                 "Count every packing, rotated copies too, instead of each once with its "
+                 "rotated copies");
+}
+
+int load_puzzle(PuzzleChoice& choice, JobScope& scope) {
+    scope.all = choice.all;
+    if (choice.path.empty()) {
+        // The built-in tables keep one placement per class of piece G: counting every
+        // packing needs the unreduced tables that the file gives.
+        if (choice.all) choice.puzzle = std::make_shared<puzzle::Puzzle>(puzzle::builtin_puzzle());
+    } else {
+        const puzzle::PuzzleRead r = puzzle::read_puzzle_file(choice.path);
+        if (!r.ok()) {
+            std::fprintf(stderr, "%s\n", r.error.text().c_str());
+            return ExitUsage;
+        }
+        choice.puzzle = std::make_shared<puzzle::Puzzle>(*r.puzzle);
+    }
+    scope.puzzle = choice.puzzle.get();
+    return ExitSuccess;
+}
+
 std::optional<puzzle::Puzzle> chosen_puzzle(const std::string& path) {
-    if (path.empty()) return packing::builtin_puzzle();
-    puzzle::PuzzleRead read = puzzle::read_puzzle_file(path);
-    if (!read.ok()) {
-        std::fprintf(stderr, "%s\n", read.error.text().c_str());
+    if (path.empty()) return puzzle::builtin_puzzle();
+    puzzle::PuzzleRead r = puzzle::read_puzzle_file(path);
+    if (!r.ok()) {
+        std::fprintf(stderr, "%s\n", r.error.text().c_str());
         return std::nullopt;
     }
-    return std::move(read.puzzle);
+    return std::move(r.puzzle);
+}
+
+std::string puzzle_label(const PuzzleChoice& choice) {
+    return choice.path.empty() ? "built-in" : choice.path;
 }
 
 } // namespace cubepack::cli

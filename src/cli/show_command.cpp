@@ -37,7 +37,6 @@ struct ShowOptions {
     JobOptions job;
     std::string svg_file;
     std::string colour = "auto";
-    std::string puzzle_file; // empty: the built-in puzzle
 };
 
 // One line of text read as a packing of the puzzle being shown, ready to draw.
@@ -181,11 +180,11 @@ int show_list_line(const ShowOptions& options, const packing::PuzzleRules& rules
 
 int run_show(const ShowOptions& options) {
     // The list of a puzzle file's packings is not there yet: only the built-in one's.
-    if (options.index > 0 && !options.puzzle_file.empty()) {
+    if (options.index > 0 && !options.job.puzzle.path.empty()) {
         std::fprintf(stderr, "%s: --index cannot be used with --puzzle yet\n", ProgramName);
         return ExitUsage;
     }
-    const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.puzzle_file);
+    const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.job.puzzle.path);
     if (!puzzle) return ExitUsage;
     const packing::PuzzleRules rules(*puzzle);
     Drawer drawer(options);
@@ -213,9 +212,6 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
         ->type_name("N")
         ->excludes(packings);
     add_job_options(*sub, options->job);
-    sub->add_option("--puzzle", options->puzzle_file,
-                    "Draw packings of the puzzle in this file (default: the built-in puzzle)")
-        ->type_name("FILE");
     sub->add_option("--svg", options->svg_file,
                     "Also write the packing as an SVG picture to this file (one packing only)");
     sub->add_option("--color", options->colour,

@@ -2,25 +2,98 @@
 #include "parallel/packing_job.h"
 
 #include <chrono>
+#include <stdexcept>
 
+#include "board/placements.h"
 #include "driver/work_list.h"
+#include "parallel/packing_recorder.h"
 #include "tables/registry.h"
 #include "tables/table_build.h"
 
 namespace cubepack {
 
+std::string_view method_name(CountMethod method) {
+    switch (method) {
+    case CountMethod::PieceClasses: return "symmetry-piece";
+    case CountMethod::Burnside: return "burnside";
+    case CountMethod::All: return "all";
+    }
+    return "?";
+}
+
+namespace {
+
+// The box's four rotations as cell maps: the identity and the three half turns.
+std::vector<CellImage> built_in_rotations() {
+    std::vector<CellImage> out(4);
+    CellSet (*const turns[])(CellSet) = {half_turn_about_z, half_turn_about_y, half_turn_about_x};
+    for (std::size_t c = 0; c < BitPositions; ++c) {
+        out[0][c] = static_cast<std::uint8_t>(c);
+        for (std::size_t g = 0; g < 3; ++g)
+            out[g + 1][c] = c < CellCount ? static_cast<std::uint8_t>(
+                                                lowest_cell(turns[g](SingleBit64[c])))
+                                          : static_cast<std::uint8_t>(c);
+    }
+    return out;
+}
+
+} // namespace
+
 PackingJob prepare_job(const JobScope& scope) {
+    if (scope.puzzle != nullptr) return prepare_puzzle_job(*scope.puzzle, scope);
+    if (scope.all) throw std::logic_error("every packing of the built-in puzzle needs its file");
     PackingJob job;
     const PieceSetNode root = build_tables(nullptr);
     job.pivot = select_pivot_piece();
     job.start = find_start_node(root, job.pivot);
     job.list = prepare_work_queue(job.pivot).list;
     job.parts = split_work(job.list, job.start, scope.split_depth, scope.items);
+    job.rotations = built_in_rotations();
+    job.characters.assign(built_in_characters().begin(), built_in_characters().end());
+    job.blank = std::string(CellCount, '?') + '\n';
     return job;
 }
 
 void release_job() {
     release_all();
+}
+
+std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
+                             std::span<std::uint64_t> fixed) {
+    const WorkPart& p = job.parts[part];
+    if (job.method != CountMethod::Burnside) return count_part(p);
+    count_fixed_part(p, job.list[p.item], job.pivot, job.rotations, fixed);
+    return fixed[0];
+}
+
+CountRun count_job(const PackingJob& job, const PoolOptions& options) {
+    CountRun run;
+    run.parts = job.parts.size();
+    run.method = job.method;
+    run.group_order = job.rotations.size();
+    const bool burnside = job.method == CountMethod::Burnside;
+    if (burnside) run.part_fixed.assign(job.parts.size() * run.group_order, 0);
+    // Each part's fixed counts have a row of their own, written by the one worker that runs it.
+    const auto task = [&](std::uint32_t part) {
+        const std::span<std::uint64_t> row =
+            burnside ? std::span<std::uint64_t>(run.part_fixed).subspan(part * run.group_order,
+                                                                      run.group_order)
+                     : std::span<std::uint64_t>();
+        return count_job_part(job, part, row);
+    };
+    run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, options);
+    run.total = run.pool.total;
+    if (burnside) {
+        run.fixed.assign(run.group_order, 0);
+        for (std::size_t i = 0; i < run.part_fixed.size(); ++i)
+            run.fixed[i % run.group_order] += run.part_fixed[i];
+        std::uint64_t sum = 0;
+        for (const std::uint64_t f : run.fixed) sum += f;
+        if (sum % run.group_order != 0)
+            throw std::logic_error("the fixed packings do not add up to whole orbits");
+        run.total = sum / run.group_order;
+    }
+    return run;
 }
 
 CountRun count_packings(const PoolOptions& options, const JobScope& scope) {
@@ -30,11 +103,8 @@ CountRun count_packings(const PoolOptions& options, const JobScope& scope) {
     {
         const ReleaseJobAtExit release;
         const PackingJob job = prepare_job(scope);
-        run.parts = job.parts.size();
-        const auto task = [&job](std::uint32_t part) { return count_part(job.parts[part]); };
-        run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, options);
+        run = count_job(job, options);
     }
-    run.total = run.pool.total;
     run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     return run;
 }

@@ -2,10 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "parallel/part_pool.h"
 #include "parallel/work_parts.h"
+#include "tables/puzzle_tables.h"
+
+namespace cubepack::puzzle {
+struct Puzzle;
+}
 
 namespace cubepack {
 
@@ -13,24 +21,59 @@ namespace cubepack {
 // copies: a signature that every run must reproduce.
 inline constexpr std::uint64_t BuiltInPackings = 409963;
 
-// The built tables' view of the job. The tables stay until release_job.
+// How the count of the parts becomes the number of packings, each counted once with the
+// copies of it that the puzzle's rotations make.
+enum class CountMethod : std::uint8_t {
+    PieceClasses,  // one placement per rotation class of a piece kept: the count is exact
+    Burnside,      // every packing searched; orbits = the mean over the group of the fixed ones
+    All,           // every packing, rotated copies too, with no reduction
+};
+
+// "symmetry-piece", "burnside", "all".
+std::string_view method_name(CountMethod method);
+
+// The built tables' view of the job. The tables stay until release_job, or, for a puzzle,
+// as long as the job.
 struct PackingJob {
-    std::int32_t pivot = 0;        // the piece whose placements are the work items
+    std::int32_t pivot = 0;        // the piece whose placements are the work items; -1: none
     PieceSetNode start = nullptr;  // the node of the other pieces
     const CellSet* list = nullptr; // the sorted work list, zero-terminated
     std::vector<WorkPart> parts;   // in list order: a part's number is its place here
+
+    CountMethod method = CountMethod::PieceClasses;
+    std::int32_t symmetry = SymmetryPiece; // the piece whose placements are reduced; -1: none
+    std::vector<CellImage> rotations;      // the puzzle's rotation group, the identity first
+
+    // The lines of the recording search: the characters of each type's copies, and the line
+    // before any piece is written ('.' outside the shape).
+    std::vector<std::string> characters;
+    std::string blank;
+
+    // A puzzle file's own tables and work list (the built-in ones are global); when there is
+    // no pivot, the one work item is the empty board, with no cells.
+    std::shared_ptr<const PuzzleTables> tables;
+    std::vector<CellSet> items;
 };
 
-// Which part of the job to run: all of it, or only the first work items (a quick run for
-// checks and tests; 0 means every item).
+// Which job to run and how much of it: all of it, or only the first work items (a quick run
+// for checks and tests; 0 means every item).
 struct JobScope {
+    const puzzle::Puzzle* puzzle = nullptr; // none: the built-in puzzle on its own tables
+    bool all = false;                       // every packing, with no symmetry reduction
     std::uint32_t items = 0;
     int split_depth = DefaultSplitDepth;
+    // A puzzle's items go the way the rule says, or all one way (for measuring the rule).
+    enum class Directions : std::uint8_t { Rule, Ascending, Descending } directions{};
 };
 
 // Contract: the tables are not built (or were released). Builds them without writing the
 // benchmark programs' third line, then the work list and the parts of the items in scope.
+// A puzzle (or --all, which the built-in tables cannot do) goes to prepare_puzzle_job.
 PackingJob prepare_job(const JobScope& scope = {});
+
+// Contract: puzzle passed the reader's checks. Builds its tables, chooses the method, the
+// symmetry piece and the pivot (the file's choices first), and splits its work list.
+PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scope);
 
 // Releases everything prepare_job built.
 void release_job();
@@ -48,7 +91,20 @@ struct CountRun {
     double seconds = 0.0; // wall time of the table build and the search
     std::size_t parts = 0;
     PoolResult pool;
+    CountMethod method = CountMethod::PieceClasses;
+    std::size_t group_order = 1;
+    // Burnside only: for each rotation of the group, the packings it leaves unchanged (entry
+    // 0, the identity: every packing searched); and the same for each part, part by part.
+    std::vector<std::uint64_t> fixed;
+    std::vector<std::uint64_t> part_fixed;
 };
+
+// The packings of one part of the job; with Burnside, fixed (group order entries) receives
+// the part's packings that each rotation leaves unchanged.
+std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part, std::span<std::uint64_t> fixed);
+
+// Counts every part of a prepared job on the given workers. seconds is left for the caller.
+CountRun count_job(const PackingJob& job, const PoolOptions& options);
 
 // Contract: builds the tables, counts every part on the given workers, releases the tables
 // and returns the figures; tick, when set, sees the progress about ten times a second.

@@ -1,11 +1,14 @@
-// The search that records each packing as a line of piece letters, one per cell.
+// The searches that see whole packings: recording each as a line of piece characters, and
+// counting the packings that a rotation leaves unchanged.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "parallel/work_parts.h"
+#include "tables/puzzle_tables.h"
 
 namespace cubepack {
 
@@ -13,6 +16,9 @@ namespace cubepack {
 constexpr char piece_letter(std::int32_t piece) {
     return static_cast<char>('A' + piece);
 }
+
+// The most pieces a packing has: 64 cells of one cell each.
+inline constexpr std::size_t MaxPathPieces = BitPositions;
 
 // One piece on the path from the part's board down to the current one, as the search
 // handed it over: a shifted mask on the ascending side. The conversion to cells waits for
@@ -22,41 +28,94 @@ struct PathStep {
     CellSet placed;
 };
 
-// What one thread is recording: the pieces of the current path, and where packings go.
-struct alignas(CacheLine) PackingRecorder {
-    std::array<PathStep, PieceCount> path{}; // every piece is on the path at most once
+// A piece of a complete packing, in unshifted cells.
+struct PackedPiece {
+    CellSet cells;
+    std::int32_t type = 0;
+};
+
+// How one thread follows the search: the part's own pieces (its item and the split's
+// steps), the pieces of the current path below them, and what it does with a packing.
+struct alignas(CacheLine) PackingPath {
+    std::array<PackedPiece, MaxSplitDepth + 1> prefix{};
+    std::size_t prefix_count = 0;
+    std::array<PathStep, MaxPathPieces> path{};
     std::size_t depth = 0;
     Direction direction = Direction::Descending;
-    std::array<char, CellCount + 1> row{}; // the part's own pieces' letters, then '\n'
-    std::string* out = nullptr;
+    std::int32_t shift = ShiftOffset;
+
+    // Starts following part, whose item is item (no cells when the item is the whole board)
+    // of piece pivot.
+    void begin(const WorkPart& part, CellSet item, std::int32_t pivot);
+    // Every piece of the packing just completed, the part's own first; returns how many.
+    std::size_t pieces(std::span<PackedPiece, MaxPathPieces> out) const;
 };
-inline thread_local PackingRecorder Recorder;
+inline thread_local PackingPath Path;
 
-inline void mark_cells(std::array<char, CellCount + 1>& row, CellSet cells, std::int32_t piece) {
-    for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
-        row[static_cast<std::size_t>(std::countr_zero(b))] = piece_letter(piece);
-}
-
-// The sink of the recording search: a separate instantiation from the counting one. Going
-// down costs two stores; the letters are written only when a packing is complete.
-struct RecordPackings {
-    static void solution() {
-        std::array<char, CellCount + 1> row = Recorder.row;
-        for (std::size_t i = 0; i < Recorder.depth; ++i) {
-            const PathStep& s = Recorder.path[i];
-            mark_cells(row, unshifted_cells(Recorder.direction, s.placed), piece_of(*s.table));
-        }
-        Recorder.out->append(row.data(), row.size());
-    }
+// The sinks below follow the path the same way: going down costs two stores.
+struct FollowPath {
     static void enter(Direction, const PieceTable& table, CellSet placed) {
-        Recorder.path[Recorder.depth++] = {&table, placed};
+        Path.path[Path.depth++] = {&table, placed};
     }
-    static void leave() { --Recorder.depth; }
+    static void leave() { --Path.depth; }
 };
 
-// Contract: item is the part's work item and pivot its piece. Appends every packing of the
-// part to out, one line of CellCount letters and a newline each, in search order, and
-// returns how many.
+// What one thread writes its packings with: the characters of each type's copies, the line
+// to start from ('.' on cells outside the shape), and where the lines go.
+struct alignas(CacheLine) LineWriter {
+    std::span<const std::string> characters; // [type][copy]
+    bool copies = false;                     // whether some type has more than one
+    std::string blank;                       // one character a cell, then '\n'
+    std::string* out = nullptr;
+    // When the search finds every packing (Burnside's lemma), only the least line of each
+    // set of rotated copies is written, so that the list holds what the count counts.
+    std::span<const CellImage> rotations;
+    std::string image; // scratch line for a rotated copy
+};
+inline thread_local LineWriter Writer;
+
+// The recording sink: a separate instantiation from the counting one, so the counting search
+// is not slowed. The letters are written only when a packing is complete.
+struct RecordPackings : FollowPath {
+    static void solution();
+};
+
+// The characters of the built-in pieces, A to L.
+std::span<const std::string> built_in_characters();
+
+// Contract: item is the part's work item and pivot its piece (-1 when the item is the
+// whole board); characters name each type's copies; blank is the line of a packing before
+// the pieces are written. Appends every packing of the part to out, one line of one
+// character a cell and a newline each, in search order, and returns how many.
+// With rotations (the group, the identity first), only the least line of each packing's
+// rotated copies is written.
+std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
+                          std::span<const std::string> characters, std::string_view blank,
+                          std::string& out, std::span<const CellImage> rotations = {});
+
+// The built-in puzzle's lines: 60 letters A to L.
 std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot, std::string& out);
+
+// The packings that each rotation of a group leaves unchanged, counted per thread. Entry 0,
+// the identity, is every packing.
+inline constexpr std::size_t MaxGroupOrder = 24;
+struct alignas(CacheLine) FixedTally {
+    std::array<std::uint64_t, MaxGroupOrder> fixed{};
+    std::span<const CellImage> rotations;
+};
+inline thread_local FixedTally Fixed;
+
+// The counting sink for Burnside's lemma: each packing is tested against every rotation.
+struct CountFixedPackings : FollowPath {
+    static void solution();
+};
+
+// Contract: as record_part, with rotations the puzzle's group, the identity first. Adds to
+// fixed[g] the part's packings that rotation g leaves unchanged (fixed[0]: all of them).
+void count_fixed_part(const WorkPart& part, CellSet item, std::int32_t pivot,
+                      std::span<const CellImage> rotations, std::span<std::uint64_t> fixed);
+
+// Whether the rotation maps the packing onto itself: every piece onto a piece of its type.
+bool is_fixed_by(const CellImage& rotation, std::span<const PackedPiece> pieces);
 
 } // namespace cubepack

@@ -11,10 +11,10 @@ namespace cubepack {
 namespace {
 
 // part holds the item, direction and steps so far; node, board and start are where it is.
-template <Direction D>
+template <Direction D, typename Scan>
 void split_board(WorkPart part, int depth, std::vector<WorkPart>& out) {
     if (depth > 0 && part.node != nullptr) {
-        const int k = find_target<D>(part.board, part.start);
+        const int k = find_target<D, Scan>(part.board, part.start);
         if (!SearchSide<D>::in_half_stage(k)) {
             for_each_fit<D>(part.node, part.board, k,
                             [&](const PieceSetEntry& e, CellSet b, const Placement& p) {
@@ -23,8 +23,8 @@ void split_board(WorkPart part, int depth, std::vector<WorkPart>& out) {
                                 next.board = b;
                                 next.start = p.hint;
                                 next.steps[static_cast<std::size_t>(next.step_count++)] = {
-                                    unshifted_cells(D, p.mask), piece_of(*e.table)};
-                                split_board<D>(next, depth - 1, out);
+                                    unshifted_cells(D, p.mask, part.shift), piece_of(*e.table)};
+                                split_board<D, Scan>(next, depth - 1, out);
                             });
             return;
         }
@@ -32,12 +32,31 @@ void split_board(WorkPart part, int depth, std::vector<WorkPart>& out) {
     out.push_back(part);
 }
 
+template <typename Scan>
+void split_seed(const WorkPart& seed, int depth, std::vector<WorkPart>& out) {
+    if (seed.direction == Direction::Descending)
+        split_board<Direction::Descending, Scan>(seed, depth, out);
+    else
+        split_board<Direction::Ascending, Scan>(seed, depth, out);
+}
+
 } // namespace
+
+std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth) {
+    check_capacity(static_cast<std::size_t>(depth), MaxSplitDepth + 1, "the split depth");
+    std::vector<WorkPart> parts;
+    for (const WorkPart& seed : seeds) {
+        if (seed.scan == ScanBound::FourCells)
+            split_seed<BuiltInScan>(seed, depth, parts);
+        else
+            split_seed<AnyPieceScan>(seed, depth, parts);
+    }
+    return parts;
+}
 
 std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start, int depth,
                                  std::uint32_t item_limit) {
-    check_capacity(static_cast<std::size_t>(depth), MaxSplitDepth + 1, "the split depth");
-    std::vector<WorkPart> parts;
+    std::vector<WorkPart> seeds;
     for (std::uint32_t i = 0; !list[i].empty() && (item_limit == 0 || i < item_limit); ++i) {
         WorkPart item;
         item.node = start;
@@ -45,28 +64,33 @@ std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start, int de
         if (direction_of(list[i]) == Direction::Descending) {
             item.board = list[i];
             item.start = TopCell;
-            split_board<Direction::Descending>(item, depth, parts);
         } else {
             item.board = to_shifted(list[i]);
             item.start = BottomShiftedIndex;
             item.direction = Direction::Ascending;
-            split_board<Direction::Ascending>(item, depth, parts);
         }
+        seeds.push_back(item);
     }
-    return parts;
+    return split_seeds(seeds, depth);
 }
 
 namespace {
 
-template <Direction D>
+template <Direction D, typename Scan>
 std::uint64_t count_next_steps(const WorkPart& part) {
     if (part.node == nullptr) return 0;
-    const int k = find_target<D>(part.board, part.start);
+    const int k = find_target<D, Scan>(part.board, part.start);
     if (SearchSide<D>::in_half_stage(k)) return 0;
     std::uint64_t steps = 0;
     for_each_fit<D>(part.node, part.board, k,
                     [&steps](const PieceSetEntry&, CellSet, const Placement&) { ++steps; });
     return steps;
+}
+
+template <typename Scan>
+std::uint64_t count_next_steps_of(const WorkPart& part) {
+    return part.direction == Direction::Descending ? count_next_steps<Direction::Descending, Scan>(part)
+                                                   : count_next_steps<Direction::Ascending, Scan>(part);
 }
 
 } // namespace
@@ -77,8 +101,8 @@ std::uint64_t count_next_steps(const WorkPart& part) {
 // one step per part, some 16 ms in all. Looking two steps ahead ranks better but costs ten
 // times as much, more than it saves.
 std::uint64_t estimate_effort(const WorkPart& part) {
-    return part.direction == Direction::Descending ? count_next_steps<Direction::Descending>(part)
-                                                   : count_next_steps<Direction::Ascending>(part);
+    return part.scan == ScanBound::FourCells ? count_next_steps_of<BuiltInScan>(part)
+                                             : count_next_steps_of<AnyPieceScan>(part);
 }
 
 std::vector<std::uint32_t> hand_out_order(std::span<const WorkPart> parts) {

@@ -26,11 +26,17 @@ struct PlacedPiece {
 // One part of the job: the pieces left and the board after the first steps of one work
 // item, to be searched in that item's direction from start. Searching every part of an
 // item finds exactly the packings of the item, since a part is one of the search's subtrees.
+// Which scan bound the part's searches use: the built-in pieces' (pieces of four cells or
+// more), or one cell, for puzzles with smaller pieces.
+enum class ScanBound : std::uint8_t { FourCells, OneCell };
+
 struct WorkPart {
     PieceSetNode node = nullptr;
     CellSet board;          // shifted when the direction is ascending
     std::int32_t start = 0; // where the scan for the next target begins
     Direction direction = Direction::Descending;
+    ScanBound scan = ScanBound::FourCells;
+    std::int32_t shift = ShiftOffset; // of the ascending side: 64 minus the box's cells
     std::uint32_t item = 0; // the work item it came from, by its place in the sorted list
     // The pieces the split put down after the item, for the searches that show packings.
     std::array<PlacedPiece, MaxSplitDepth> steps{};
@@ -39,12 +45,12 @@ struct WorkPart {
 
 // The piece a table belongs to.
 inline std::int32_t piece_of(const PieceTable& table) {
-    return static_cast<std::int32_t>(&table - PieceTables.data());
+    return table.type;
 }
 
 // Unshifted cells of a set in a search side's representation.
-constexpr CellSet unshifted_cells(Direction d, CellSet cells) {
-    return d == Direction::Ascending ? from_shifted(cells) : cells;
+constexpr CellSet unshifted_cells(Direction d, CellSet cells, std::int32_t shift = ShiftOffset) {
+    return d == Direction::Ascending ? CellSet::from_bits(cells.bits() >> shift) : cells;
 }
 
 // Contract: list is the sorted, zero-terminated work list and start the start node. Returns
@@ -54,6 +60,10 @@ constexpr CellSet unshifted_cells(Direction d, CellSet cells) {
 // With item_limit > 0, only the first item_limit items are split.
 std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start,
                                  int depth = DefaultSplitDepth, std::uint32_t item_limit = 0);
+
+// The same from any starting boards: each seed is a part at the start of one work item
+// (node, board, start, direction, scan, shift and item set), split the same way.
+std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth = DefaultSplitDepth);
 
 // A cheap estimate of a part's search effort, for handing the heavy parts out first.
 std::uint64_t estimate_effort(const WorkPart& part);
@@ -77,10 +87,18 @@ struct CountInTally {
 // Searches one part to the end, reporting to Sink.
 template <typename Sink>
 void search_part(const WorkPart& part) {
-    if (part.direction == Direction::Descending)
-        full_search<Direction::Descending, Sink>(part.node, part.board, part.start);
-    else
-        full_search<Direction::Ascending, Sink>(part.node, part.board, part.start);
+    using enum Direction;
+    if (part.scan == ScanBound::FourCells) {
+        if (part.direction == Descending)
+            full_search<Descending, Sink>(part.node, part.board, part.start);
+        else
+            full_search<Ascending, Sink>(part.node, part.board, part.start);
+    } else {
+        if (part.direction == Descending)
+            full_search<Descending, Sink, AnyPieceScan>(part.node, part.board, part.start);
+        else
+            full_search<Ascending, Sink, AnyPieceScan>(part.node, part.board, part.start);
+    }
 }
 
 // The packings of one part, counted in this thread's tally.

@@ -14,6 +14,9 @@ namespace cubepack::puzzle {
 inline constexpr int MaxCells = 64;
 inline constexpr int MaxPieceTypes = 32;
 inline constexpr int MaxPieces = 64; // all copies of all types together
+// The engine's piece-set graph has a node for each way to have some copies of each type
+// left: the product of (copies + 1) over the types, 4096 for twelve distinct pieces.
+inline constexpr std::uint64_t MaxPieceSets = std::uint64_t{1} << 18;
 
 // A set of cells of one box: bit c is cell c.
 using CellMask = std::uint64_t;

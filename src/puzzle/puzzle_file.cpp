@@ -364,6 +364,7 @@ private:
         const std::string where = p.fills_box() ? "the box" : "the shape";
         const int cells = std::popcount(target_);
         int covered = 0;
+        std::uint64_t piece_sets = 1;
         for (std::size_t i = 0; i < pieces_.size(); ++i) {
             const ReadPiece& r = pieces_[i];
             const std::string name = std::string("piece ") + r.piece.name;
@@ -383,6 +384,11 @@ private:
             if (placements(box_, target_, r.piece.cubes).empty())
                 fail(r.line, name + " fits nowhere in " + where);
             covered += r.piece.size() * r.piece.copies;
+            piece_sets *= static_cast<std::uint64_t>(r.piece.copies + 1);
+            if (piece_sets > MaxPieceSets)
+                fail(r.line, "the pieces up to " + name + " make " + std::to_string(piece_sets) +
+                                 " piece sets (the product of copies + 1 over the types); the "
+                                 "engine handles at most " + std::to_string(MaxPieceSets));
             p.pieces.push_back(r.piece);
         }
         if (covered != cells)
@@ -390,6 +396,14 @@ private:
                                 " has " + std::to_string(cells) + " cells");
         p.pivot = chosen(pivot_, "pivot");
         p.symmetry = chosen(symmetry_, "symmetry");
+        if (p.pivot) {
+            const PieceType& s = p.pieces[static_cast<std::size_t>(*p.pivot)];
+            if (s.copies != 1)
+                fail(pivot_.line, std::string("pivot piece ") + s.name + " has " +
+                                      std::to_string(s.copies) +
+                                      " copies; the pivot must occur once, since each of its "
+                                      "placements is one work item");
+        }
         if (p.symmetry) {
             const PieceType& s = p.pieces[static_cast<std::size_t>(*p.symmetry)];
             if (s.copies != 1)

@@ -168,6 +168,15 @@ struct NormalPiece {
     }
 };
 
+std::vector<NormalPiece> normal_pieces(const Puzzle& puzzle) {
+    std::vector<NormalPiece> order;
+    for (std::size_t i = 0; i < puzzle.pieces.size(); ++i)
+        order.push_back({canonical_orientation(puzzle.pieces[i].cubes), puzzle.pieces[i].copies,
+                         static_cast<int>(i)});
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
 void append_choice(std::string& out, std::string_view keyword, const std::optional<int>& choice,
                    const std::vector<NormalPiece>& order) {
     if (!choice) return;
@@ -196,11 +205,7 @@ std::string normal_form(const Puzzle& puzzle) {
             if ((c + 1) % b.x == 0) out += '\n';
         }
     }
-    std::vector<NormalPiece> order;
-    for (std::size_t i = 0; i < puzzle.pieces.size(); ++i)
-        order.push_back({canonical_orientation(puzzle.pieces[i].cubes), puzzle.pieces[i].copies,
-                         static_cast<int>(i)});
-    std::sort(order.begin(), order.end());
+    const std::vector<NormalPiece> order = normal_pieces(puzzle);
     for (std::size_t i = 0; i < order.size() && i < NormalNames.size(); ++i) {
         out += "piece ";
         out += NormalNames[i];
@@ -213,6 +218,30 @@ std::string normal_form(const Puzzle& puzzle) {
     }
     append_choice(out, "pivot", puzzle.pivot, order);
     append_choice(out, "symmetry", puzzle.symmetry, order);
+    return out;
+}
+
+std::vector<int> normal_order(const Puzzle& puzzle) {
+    std::vector<int> out;
+    for (const NormalPiece& p : normal_pieces(puzzle)) out.push_back(p.original);
+    return out;
+}
+
+Puzzle normalised_puzzle(const Puzzle& puzzle) {
+    Puzzle out = puzzle;
+    out.pieces.clear();
+    const std::vector<int> order = normal_order(puzzle);
+    const auto moved = [&](const std::optional<int>& choice) -> std::optional<int> {
+        if (!choice) return std::nullopt;
+        return static_cast<int>(std::find(order.begin(), order.end(), *choice) - order.begin());
+    };
+    for (const int i : order) {
+        PieceType p = puzzle.pieces[static_cast<std::size_t>(i)];
+        p.cubes = canonical_orientation(p.cubes);
+        out.pieces.push_back(std::move(p));
+    }
+    out.pivot = moved(puzzle.pivot);
+    out.symmetry = moved(puzzle.symmetry);
     return out;
 }
 

@@ -104,6 +104,14 @@ bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type);
 // new names, since they change how the work is split.
 std::string normal_form(const Puzzle& puzzle);
 
+// The puzzle's types in the order of its normal form, by their index in the puzzle.
+std::vector<int> normal_order(const Puzzle& puzzle);
+
+// The puzzle with its types in that order, each turned to its least orientation, names and
+// copies kept, pivot and symmetry following their pieces: two files with one normal form
+// give the same puzzle here, and so the same split of the work.
+Puzzle normalised_puzzle(const Puzzle& puzzle);
+
 // 64-bit FNV-1a of the bytes: written out here, so the value never changes with the library.
 constexpr std::uint64_t fnv1a64(std::string_view bytes) {
     std::uint64_t h = 0xcbf29ce484222325ULL;

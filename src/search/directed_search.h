@@ -16,15 +16,27 @@ namespace cubepack {
 //   high word (cells 28..59) once the target index is 32 or more.
 enum class Direction { Descending, Ascending };
 
-template <Direction D>
+// How close to its far end a scan may go: the last MinCells positions are never tested. By
+// then at most that many cells are empty and every piece needs at least that many, so either
+// the first of them is the right target or no placement there fits. A bound below a puzzle's
+// smallest piece only tests a few more cells at the very end, so two bounds serve every
+// puzzle: the built-in pieces' four (for any puzzle whose pieces have four cells or more,
+// with the very search code of the built-in tables) and one.
+template <int MinCells>
+struct ScanTo {
+    static constexpr int min_cells() { return MinCells; }
+};
+using BuiltInScan = ScanTo<4>;
+using AnyPieceScan = ScanTo<1>;
+
+template <Direction D, typename Scan = BuiltInScan>
 struct SearchSide;
 
-template <>
-struct SearchSide<Direction::Descending> {
+template <typename Scan>
+struct SearchSide<Direction::Descending, Scan> {
     static constexpr int Step = -1;
-    // Cells 0..3 are never tested: by then at most four cells are empty and every piece
-    // needs four, so either cell 3 is the right target or no placement there fits.
-    static constexpr bool may_scan(int k) { return k > 3; }
+    // Cells 0..3 are never tested for the built-in pieces.
+    static constexpr bool may_scan(int k) { return k > Scan::min_cells() - 1; }
     static constexpr bool in_half_stage(int k) { return k <= LastLowCell; }
     static constexpr HalfSet half(CellSet b) { return b.lo; }
     static const Placement* placements(const PieceTable& t, std::size_t k) {
@@ -35,11 +47,12 @@ struct SearchSide<Direction::Descending> {
     static HalfSet compact_common(const PieceTable& t, std::size_t k) { return t.low_common[k]; }
 };
 
-template <>
-struct SearchSide<Direction::Ascending> {
+template <typename Scan>
+struct SearchSide<Direction::Ascending, Scan> {
     static constexpr int Step = +1;
-    // Shifted indices 60..63 (cells 56..59) are never tested, by the mirror argument.
-    static constexpr bool may_scan(int s) { return s < CellCount; }
+    // Shifted indices 60..63 (cells 56..59) are never tested for the built-in pieces, by the
+    // mirror argument: a shifted board always ends at bit 63.
+    static constexpr bool may_scan(int s) { return s < BitPositions - Scan::min_cells(); }
     static constexpr bool in_half_stage(int s) { return s >= FirstHighIndex; }
     static constexpr HalfSet half(CellSet b) { return b.hi; }
     static const Placement* placements(const PieceTable& t, std::size_t s) {
@@ -65,7 +78,7 @@ struct CountInto {
     static void leave() {}
 };
 
-template <Direction D, typename Sink>
+template <Direction D, typename Sink, typename Scan = BuiltInScan>
 void half_search(PieceSetNode node, HalfSet half, int start);
 
 // The placed cells of a half-stage placement in the side's full representation.
@@ -76,9 +89,9 @@ constexpr CellSet half_as_cells(HalfSet half) {
 
 // Half stage at target position k: the other word is known full and is not carried along.
 // No hole patterns here: the compact records are one word and a hint, nothing more.
-template <Direction D, typename Sink>
+template <Direction D, typename Sink, typename Scan = BuiltInScan>
 void half_stage(PieceSetNode node, HalfSet half, int k) {
-    using Side = SearchSide<D>;
+    using Side = SearchSide<D, Scan>;
     const auto at = static_cast<std::size_t>(k);
     for (PieceSetNode e = node; e->table != nullptr; ++e) {
         const PieceTable& t = *e->table;
@@ -98,7 +111,7 @@ void half_stage(PieceSetNode node, HalfSet half, int k) {
         }
         for (std::size_t i = 0; i < n; ++i) {
             Sink::enter(D, t, half_as_cells<D>(fits[i].mask));
-            half_search<D, Sink>(e->child, half | fits[i].mask, fits[i].hint);
+            half_search<D, Sink, Scan>(e->child, half | fits[i].mask, fits[i].hint);
             Sink::leave();
         }
     }
@@ -106,9 +119,9 @@ void half_stage(PieceSetNode node, HalfSet half, int k) {
 
 // Contract: every position on the far side of start from the target is full (start itself
 // in range unless node is null); the other word is full. Reports completions to Sink.
-template <Direction D, typename Sink>
+template <Direction D, typename Sink, typename Scan>
 void half_search(PieceSetNode node, HalfSet half, int start) {
-    using Side = SearchSide<D>;
+    using Side = SearchSide<D, Scan>;
     // 1. No piece left: the pieces cover the box exactly, so a full word is a packing.
     if (node == nullptr) {
         if (half == FullHalf) Sink::solution();
@@ -118,13 +131,13 @@ void half_search(PieceSetNode node, HalfSet half, int start) {
     int k = start;
     while (Side::may_scan(k) && (half & SingleBit32[static_cast<std::size_t>(k)]) != 0)
         k += Side::Step;
-    half_stage<D, Sink>(node, half, k);
+    half_stage<D, Sink, Scan>(node, half, k);
 }
 
 // The first empty position from start on in scan order, by table lookup, not by shift.
-template <Direction D>
-int find_target(CellSet board, int start) {
-    using Side = SearchSide<D>;
+template <Direction D, typename Scan = BuiltInScan>
+[[gnu::always_inline]] inline int find_target(CellSet board, int start) {
+    using Side = SearchSide<D, Scan>;
     int k = start;
     while (Side::may_scan(k) && !(board & SingleBit64[static_cast<std::size_t>(k)]).empty())
         k += Side::Step;
@@ -160,25 +173,25 @@ template <Direction D, typename Visit>
 // Contract: board holds exactly the cells of the placed pieces (shifted when ascending),
 // node exactly the pieces left, and every position before start in scan order is full.
 // Reports to Sink one solution for each way to complete the board.
-template <Direction D, typename Sink>
+template <Direction D, typename Sink, typename Scan = BuiltInScan>
 void full_search(PieceSetNode node, CellSet board, int start) {
-    using Side = SearchSide<D>;
+    using Side = SearchSide<D, Scan>;
     // 1. No piece left: the pieces cover the box exactly, so one full half is a packing.
     if (node == nullptr) {
         if (Side::half(board) == FullHalf) Sink::solution();
         return;
     }
     // 2. Target: the first empty position from start on.
-    const int k = find_target<D>(board, start);
+    const int k = find_target<D, Scan>(board, start);
     // 3. The target has crossed into the late half: the other half is full from here on.
     if (Side::in_half_stage(k)) {
-        half_stage<D, Sink>(node, Side::half(board), k);
+        half_stage<D, Sink, Scan>(node, Side::half(board), k);
         return;
     }
     // 4. Full-board stage: placements anchored at k that fit and wall in no empty cell.
     for_each_fit<D>(node, board, k, [](const PieceSetEntry& e, CellSet b, const Placement& p) {
         Sink::enter(D, *e.table, p.mask);
-        full_search<D, Sink>(e.child, b, p.hint);
+        full_search<D, Sink, Scan>(e.child, b, p.hint);
         Sink::leave();
     });
 }

@@ -11,24 +11,29 @@
 namespace cubepack {
 namespace {
 
-// Collects the patterns of one placement: each cell n in [first, last] that p leaves empty
-// while covering one of its neighbours. Cells on the other side of the anchor are already
-// full when the search reaches the anchor, so no hole can open there.
-const HolePattern* hole_list_for(CellSet p, int first, int last, bool shifted) {
+// Collects the patterns of one placement: each target cell n in [first, last] that p leaves
+// empty while covering one of its neighbours. Cells on the other side of the anchor are
+// already full when the search reaches the anchor, so no hole can open there; cells outside
+// the target are full from the start.
+const HolePattern* hole_list_for(CellSet p, int first, int last, bool shifted,
+                                 const TableGeometry& geometry, TableStore& store) {
     // Zero-filled between calls: each call clears again exactly the records it used, which
     // is far cheaper than clearing all 200 for each of the 5,508 placements.
     static std::array<HolePattern, HolePatternCapacity> scratch{};
     std::size_t added = 0;
-    for (int n = first; n <= last; ++n) {
-        const CellSet around = CellAndNeighbours[static_cast<std::size_t>(n)];
-        const CellSet neighbours = Neighbours[static_cast<std::size_t>(n)];
-        if (!(p & around & ~neighbours).empty()) continue; // p covers n itself
-        if ((p & around).empty()) continue;                // p touches no neighbour of n
+    for (int n = first; geometry.hole_patterns && n <= last; ++n) {
+        const auto at = static_cast<std::size_t>(n);
+        if ((geometry.target & SingleBit64[at]).empty()) continue;
+        const CellSet neighbours = (*geometry.neighbours)[at];
+        const CellSet around = neighbours | SingleBit64[at];
+        if (!(p & SingleBit64[at]).empty()) continue; // p covers n itself
+        if ((p & neighbours).empty()) continue;       // p touches no neighbour of n
         added += static_cast<std::size_t>(
-            shifted ? add_hole_pattern(scratch, to_shifted(around), to_shifted(neighbours))
+            shifted ? add_hole_pattern(scratch, geometry.shifted(around),
+                                       geometry.shifted(neighbours))
                     : add_hole_pattern(scratch, around, neighbours));
     }
-    HolePattern* list = registry_alloc_array<HolePattern>(added + 1);
+    HolePattern* list = store.array<HolePattern>(added + 1);
     for (std::size_t i = 0; i < added; ++i) {
         list[i] = scratch[i];
         scratch[i] = HolePattern{};
@@ -47,20 +52,33 @@ int add_hole_pattern(std::span<HolePattern> list, CellSet mask, CellSet expected
     return 1;
 }
 
-void build_ascending_hole_patterns() {
-    for (PieceTable& table : PieceTables)
-        for (int c = 0; c < CellCount; ++c)
-            for (Placement* r = table.ascending[static_cast<std::size_t>(c + ShiftOffset)];
+void file_ascending_hole_patterns(std::span<PieceTable> tables, const TableGeometry& geometry,
+                                  TableStore& store) {
+    for (PieceTable& table : tables)
+        for (int c = 0; c < geometry.cells; ++c)
+            for (Placement* r = table.ascending[static_cast<std::size_t>(c + geometry.shift)];
                  !r->mask.empty(); ++r)
-                r->holes = hole_list_for(from_shifted(r->mask), c + 1, CellCount - 1, true);
+                r->holes = hole_list_for(geometry.unshifted(r->mask), c + 1, geometry.cells - 1,
+                                         true, geometry, store);
+}
+
+void file_descending_hole_patterns(std::span<PieceTable> tables, const TableGeometry& geometry,
+                                   TableStore& store) {
+    for (PieceTable& table : tables)
+        for (int c = 0; c < geometry.cells; ++c)
+            for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
+                 ++r)
+                r->holes = hole_list_for(r->mask, 0, c - 1, false, geometry, store);
+}
+
+void build_ascending_hole_patterns() {
+    RegistryStore store;
+    file_ascending_hole_patterns(PieceTables, BuiltInGeometry, store);
 }
 
 void build_descending_hole_patterns(std::FILE* done_line) {
-    for (PieceTable& table : PieceTables)
-        for (int c = 0; c < CellCount; ++c)
-            for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
-                 ++r)
-                r->holes = hole_list_for(r->mask, 0, c - 1, false);
+    RegistryStore store;
+    file_descending_hole_patterns(PieceTables, BuiltInGeometry, store);
     // The third output line marks the tables complete; into a pipe or a file it would
     // otherwise wait in the buffer until the result line, long after.
     if (done_line != nullptr) {

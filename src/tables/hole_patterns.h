@@ -24,4 +24,10 @@ int add_hole_pattern(std::span<HolePattern> list, CellSet mask, CellSet expected
 void build_ascending_hole_patterns();
 void build_descending_hole_patterns(std::FILE* done_line = stdout);
 
+// The same for any board's tables, with the records taken from store.
+void file_ascending_hole_patterns(std::span<PieceTable> tables, const TableGeometry& geometry,
+                                  TableStore& store);
+void file_descending_hole_patterns(std::span<PieceTable> tables, const TableGeometry& geometry,
+                                   TableStore& store);
+
 } // namespace cubepack

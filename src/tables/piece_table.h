@@ -4,9 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "board/cell_set.h"
 #include "board/pieces.h"
+#include "tables/table_geometry.h"
+#include "tables/table_store.h"
 
 namespace cubepack {
 
@@ -46,6 +49,7 @@ struct PieceTable {
     std::array<HalfSet, BitPositions> low_common{};
     std::uint32_t placement_count = 0;
     CellSet* placements = nullptr; // zero-terminated copy of the kept placements
+    std::int32_t type = 0;         // the piece, or the puzzle's piece type, it belongs to
 };
 
 inline std::array<PieceTable, PieceCount> PieceTables{};
@@ -66,5 +70,12 @@ void build_piece_table(int k);
 // zero-terminated placement list; with symmetry set, only class representatives are filed.
 void build_ascending_tables(PieceTable& table, const CellSet* placements, bool symmetry);
 void build_descending_tables(PieceTable& table, const CellSet* placements, bool symmetry);
+
+// The same for any board: files every placement of the list (unshifted, inside the box) under
+// its anchor, for the box's cells, with the records taken from store.
+void file_ascending_tables(PieceTable& table, std::span<const CellSet> placements,
+                           const TableGeometry& geometry, TableStore& store);
+void file_descending_tables(PieceTable& table, std::span<const CellSet> placements,
+                            const TableGeometry& geometry, TableStore& store);
 
 } // namespace cubepack

@@ -1,0 +1,145 @@
+// A puzzle file's job: its tables, the counting method, the pivot and the split of its work.
+#include <algorithm>
+
+#include "driver/work_list.h"
+#include "parallel/packing_job.h"
+#include "puzzle/piece_characters.h"
+#include "puzzle/puzzle_geometry.h"
+
+namespace cubepack {
+namespace {
+
+// The built-in rule sends an item down from the top when the middle of its cells lies above
+// cell 37 of 60; other boxes scale that point with their size.
+int direction_threshold(int cells) {
+    return (cells - 1) * DirectionThreshold / (CellCount - 1);
+}
+
+Direction item_direction(CellSet item, int cells) {
+    const int lowest = lowest_cell(item);
+    const int highest = highest_cell(item);
+    const int mid = lowest + (highest - lowest) / 2;
+    return mid > direction_threshold(cells) ? Direction::Descending : Direction::Ascending;
+}
+
+CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
+    CellImage image{};
+    for (std::size_t c = 0; c < BitPositions; ++c)
+        image[c] = static_cast<int>(c) < cells ? g.image[c] : static_cast<std::uint8_t>(c);
+    return image;
+}
+
+// The symmetry piece: the file's, or the qualifying type with the fewest placements, which
+// then usually becomes the pivot too, so that the reduction cuts the work list itself.
+int choose_symmetry(const puzzle::Puzzle& puzzle, const PuzzleSpec& spec) {
+    if (puzzle.symmetry) return *puzzle.symmetry;
+    int best = -1;
+    for (int t = 0; t < static_cast<int>(spec.types.size()); ++t) {
+        if (!puzzle::qualifies_as_symmetry_piece(puzzle, t)) continue;
+        if (best < 0 || spec.types[static_cast<std::size_t>(t)].placements.size() <
+                            spec.types[static_cast<std::size_t>(best)].placements.size())
+            best = t;
+    }
+    return best;
+}
+
+// The pivot: the file's, or, among the types that occur once, the one with the fewest
+// placements as filed; none when every type has copies (the board is then the one item).
+int choose_pivot(const puzzle::Puzzle& puzzle, const PuzzleTables& tables) {
+    if (puzzle.pivot) return *puzzle.pivot;
+    int best = -1;
+    for (int t = 0; t < static_cast<int>(puzzle.pieces.size()); ++t) {
+        if (puzzle.pieces[static_cast<std::size_t>(t)].copies != 1) continue;
+        if (best < 0 || tables.placements(t).size() < tables.placements(best).size()) best = t;
+    }
+    return best;
+}
+
+} // namespace
+
+PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {
+    // The work is split from the normal form, so that every file of one puzzle, whatever the
+    // order and the drawing of its pieces, gives the same parts under the same numbers.
+    const puzzle::Puzzle puzzle = puzzle::normalised_puzzle(given);
+    PackingJob job;
+    const int cells = puzzle.box.cells();
+    PuzzleSpec spec;
+    spec.box_x = puzzle.box.x;
+    spec.box_y = puzzle.box.y;
+    spec.box_z = puzzle.box.z;
+    spec.target = CellSet::from_bits(puzzle.target);
+    for (const puzzle::PieceType& p : puzzle.pieces) {
+        PieceTypeSpec t;
+        t.copies = p.copies;
+        for (const puzzle::CellMask m : puzzle::placements(puzzle.box, puzzle.target, p.cubes))
+            t.placements.push_back(CellSet::from_bits(m));
+        spec.types.push_back(std::move(t));
+    }
+    for (const puzzle::BoxRotation& g : puzzle::rotation_group(puzzle))
+        spec.rotations.push_back(cell_image(g, cells));
+    job.rotations = spec.rotations;
+
+    // 1. The method: a symmetry piece where one qualifies, Burnside's lemma where none does.
+    job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, spec);
+    job.method = scope.all              ? CountMethod::All
+                 : job.symmetry >= 0    ? CountMethod::PieceClasses
+                                        : CountMethod::Burnside;
+    spec.symmetry_type = job.symmetry;
+    auto tables = std::make_shared<PuzzleTables>(spec);
+    const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
+                               ? ScanBound::FourCells
+                               : ScanBound::OneCell;
+
+    // 2. The work items: the pivot's placements in the built-in order, or the empty board.
+    job.pivot = choose_pivot(puzzle, *tables);
+    const TableGeometry& geometry = tables->geometry();
+    if (job.pivot >= 0) {
+        const std::span<const CellSet> own = tables->placements(job.pivot);
+        job.items.assign(own.begin(), own.end());
+        std::sort(job.items.begin(), job.items.end(),
+                  [](CellSet a, CellSet b) { return compare_cell_sets(a, b) < 0; });
+        job.start = tables->without_one(job.pivot);
+    } else {
+        job.items.assign(1, CellSet{});
+        job.start = tables->root();
+    }
+    const std::size_t item_count = job.items.size();
+    job.items.push_back(CellSet{}); // the terminator of the list
+    job.list = job.items.data();
+
+    // 3. Each item's board, with the cells outside the shape full from the start.
+    std::vector<WorkPart> seeds;
+    for (std::uint32_t i = 0; i < item_count && (scope.items == 0 || i < scope.items); ++i) {
+        const CellSet item = job.items[i];
+        WorkPart seed;
+        seed.node = job.start;
+        seed.item = i;
+        seed.scan = scan;
+        seed.shift = geometry.shift;
+        using enum JobScope::Directions;
+        const bool descending =
+            scope.directions == Rule ? item_direction(item, cells) == Direction::Descending
+                                     : scope.directions == Descending;
+        if (job.pivot >= 0 && descending) {
+            seed.board = item | ~geometry.target;
+            seed.start = cells - 1;
+        } else {
+            seed.board = geometry.shifted(item) | ~geometry.shifted(geometry.target);
+            seed.start = geometry.shift;
+            seed.direction = Direction::Ascending;
+        }
+        seeds.push_back(seed);
+    }
+    job.parts = split_seeds(seeds, scope.split_depth);
+
+    // 4. How the packings are written.
+    const std::vector<std::string> characters = puzzle::piece_characters(given);
+    for (const int t : puzzle::normal_order(given))
+        job.characters.push_back(characters[static_cast<std::size_t>(t)]);
+    job.blank.assign(static_cast<std::size_t>(cells), '.');
+    job.blank += '\n';
+    job.tables = std::move(tables);
+    return job;
+}
+
+} // namespace cubepack

@@ -1,0 +1,110 @@
+// Building a puzzle's tables: geometry from the box, placements filed, hole patterns, the graph.
+#include "tables/puzzle_tables.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "board/fatal_error.h"
+#include "board/placements.h"
+#include "tables/hole_patterns.h"
+
+namespace cubepack {
+
+CellSet rotate_cells(const CellImage& image, CellSet cells) {
+    std::uint64_t out = 0;
+    for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
+        out |= std::uint64_t{1} << image[static_cast<std::size_t>(std::countr_zero(b))];
+    return CellSet::from_bits(out);
+}
+
+namespace {
+
+// Whether p is the member of its rotation class that is kept: the one that no image comes
+// after, as for the built-in symmetry piece. The symmetry type's placements are moved by
+// no rotation but the identity onto themselves, so each class has |group| members.
+bool keeps_class(CellSet p, std::span<const CellImage> rotations) {
+    for (std::size_t g = 1; g < rotations.size(); ++g)
+        if (comes_before(p, rotate_cells(rotations[g], p))) return false;
+    return true;
+}
+
+} // namespace
+
+PuzzleTables::PuzzleTables(const PuzzleSpec& spec) {
+    const int cells = spec.box_x * spec.box_y * spec.box_z;
+    check_capacity(static_cast<std::size_t>(cells), BitPositions + 1, "a board");
+    neighbours_ = face_neighbours(spec.box_x, spec.box_y, spec.box_z);
+    smallest_piece_ = BitPositions;
+    for (const PieceTypeSpec& t : spec.types)
+        if (!t.placements.empty())
+            smallest_piece_ = std::min(smallest_piece_, std::popcount(t.placements[0].bits()));
+    geometry_.cells = cells;
+    geometry_.shift = BitPositions - cells;
+    geometry_.target = spec.target;
+    geometry_.neighbours = &neighbours_;
+    geometry_.hole_patterns = smallest_piece_ > 1;
+
+    // 1. Each type's placements, reduced for the symmetry type, filed for both directions.
+    tables_.resize(spec.types.size());
+    for (std::size_t t = 0; t < spec.types.size(); ++t) {
+        std::vector<CellSet> kept;
+        for (const CellSet p : spec.types[t].placements)
+            if (static_cast<int>(t) != spec.symmetry_type || keeps_class(p, spec.rotations))
+                kept.push_back(p);
+        PieceTable& table = tables_[t];
+        table.type = static_cast<std::int32_t>(t);
+        file_ascending_tables(table, kept, geometry_, store_);
+        file_descending_tables(table, kept, geometry_, store_);
+        table.placement_count = static_cast<std::uint32_t>(kept.size());
+        placements_.push_back(std::move(kept));
+        copies_.push_back(spec.types[t].copies);
+    }
+    // 2. Hole patterns, once every list is in place.
+    file_ascending_hole_patterns(tables_, geometry_, store_);
+    file_descending_hole_patterns(tables_, geometry_, store_);
+
+    // 3. The graph of what is left, one node per count of each type, built depth first.
+    std::size_t nodes = 1;
+    std::size_t full = 0;
+    int pieces = 0;
+    for (const int c : copies_) {
+        stride_.push_back(nodes);
+        full += nodes * static_cast<std::size_t>(c);
+        pieces += c;
+        if (nodes > MaxPieceSetNodes / static_cast<std::size_t>(c + 1))
+            capacity_exceeded("the piece-set graph", MaxPieceSetNodes);
+        nodes *= static_cast<std::size_t>(c + 1);
+    }
+    try {
+        memo_.assign(nodes, nullptr);
+    } catch (const std::bad_alloc&) {
+        fatal_error("out of memory while building the tables");
+    }
+    root_ = pieces == 0 ? nullptr : make_node(full, pieces);
+}
+
+PieceSetNode PuzzleTables::make_node(std::size_t index, int pieces_left) {
+    std::size_t types_left = 0;
+    for (std::size_t t = 0; t < copies_.size(); ++t)
+        if (index / stride_[t] % static_cast<std::size_t>(copies_[t] + 1) != 0) ++types_left;
+    PieceSetEntry* node = store_.array<PieceSetEntry>(types_left + 1);
+    memo_[index] = node;
+    std::size_t i = 0;
+    for (std::size_t t = 0; t < copies_.size(); ++t) {
+        if (index / stride_[t] % static_cast<std::size_t>(copies_[t] + 1) == 0) continue;
+        PieceSetEntry& entry = node[i++];
+        entry.table = &tables_[t];
+        if (pieces_left == 1) continue; // placing it completes the board
+        const std::size_t sub = index - stride_[t];
+        entry.child = memo_[sub] != nullptr ? memo_[sub] : make_node(sub, pieces_left - 1);
+    }
+    return node;
+}
+
+PieceSetNode PuzzleTables::without_one(int type) const {
+    for (PieceSetNode e = root_; e != nullptr && e->table != nullptr; ++e)
+        if (e->table == &tables_[static_cast<std::size_t>(type)]) return e->child;
+    return nullptr;
+}
+
+} // namespace cubepack

@@ -1,0 +1,150 @@
+// End-to-end runs of cubepack on puzzle files: counts, methods, listings and bad files.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace cubepack::test {
+namespace {
+
+const char* const Cubepack = CUBEPACK_PATH;
+
+std::string example(const std::string& name) {
+    return std::string(CUBEPACK_PUZZLES_DIR) + "/" + name;
+}
+
+ChildRun cubepack(const std::vector<std::string>& args) {
+    return run_child(Cubepack, args);
+}
+
+// The total that the one-line report starts with.
+std::string total_of(const ChildRun& run) {
+    return run.out.substr(0, run.out.find(' '));
+}
+
+TEST(PuzzleCommandsTest, CountsEveryExampleAndEveryPackingWithAll) {
+    struct Known {
+        const char* file;
+        const char* reduced;
+        const char* all;
+    };
+    for (const Known& k : {Known{"soma-3x3x3.txt", "480", "11520"},
+                           Known{"pentominoes-6x10.txt", "2339", "9356"},
+                           Known{"pentominoes-8x8-hole.txt", "65", "520"},
+                           Known{"dominoes-2x2x3.txt", "7", "32"},
+                           Known{"symmetric-3x3x1.txt", "2", "8"}}) {
+        const ChildRun reduced = cubepack({"count", "-j", "3", "--puzzle", example(k.file)});
+        ASSERT_EQ(reduced.status, 0) << reduced.err;
+        EXPECT_EQ(total_of(reduced), k.reduced) << k.file;
+        const ChildRun all = cubepack({"count", "-j", "3", "--all", "--puzzle", example(k.file)});
+        ASSERT_EQ(all.status, 0) << all.err;
+        EXPECT_EQ(total_of(all), k.all) << k.file;
+    }
+}
+
+TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
+    const ChildRun burnside =
+        cubepack({"count", "--json", "--puzzle", example("symmetric-3x3x1.txt")});
+    ASSERT_EQ(burnside.status, 0) << burnside.err;
+    const nlohmann::json b = nlohmann::json::parse(burnside.out);
+    EXPECT_EQ(b.at("total"), 2);
+    EXPECT_EQ(b.at("puzzle"), example("symmetric-3x3x1.txt"));
+    EXPECT_EQ(b.at("method"), "burnside");
+    EXPECT_EQ(b.at("group_order"), 8);
+    // U lies along x or along y: every packing is left as it is by two of the half turns.
+    const std::vector<std::uint64_t> fixed = b.at("fixed");
+    ASSERT_EQ(fixed.size(), 8U);
+    std::uint64_t sum = 0;
+    for (const std::uint64_t f : fixed) sum += f;
+    EXPECT_EQ(fixed[0], 8U);
+    EXPECT_EQ(sum, 2U * 8);
+
+    const ChildRun soma = cubepack({"count", "--json", "--puzzle", example("soma-3x3x3.txt")});
+    const nlohmann::json s = nlohmann::json::parse(soma.out);
+    EXPECT_EQ(s.at("method"), "symmetry-piece");
+    EXPECT_EQ(s.at("group_order"), 24);
+    EXPECT_FALSE(s.contains("fixed"));
+
+    const ChildRun builtin = cubepack({"count", "--json", "--items", "1", "-j", "2"});
+    const nlohmann::json i = nlohmann::json::parse(builtin.out);
+    EXPECT_EQ(i.at("puzzle"), "built-in");
+    EXPECT_EQ(i.at("method"), "symmetry-piece");
+    EXPECT_EQ(i.at("group_order"), 4);
+}
+
+// Every packing of the built-in puzzle needs the unreduced tables of its file. No packing is
+// its own rotated copy (piece G, which occurs once, is moved by every half turn), so there
+// are four times as many.
+TEST(PuzzleCommandsTest, AllOfTheBuiltInPuzzleIsFourTimesItsCountSlow) {
+    const ChildRun all = cubepack({"count", "--json", "--all"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const nlohmann::json j = nlohmann::json::parse(all.out);
+    EXPECT_EQ(j.at("method"), "all");
+    EXPECT_EQ(j.at("puzzle"), "built-in");
+    EXPECT_EQ(j.at("total"), 4 * 409963);
+}
+
+TEST(PuzzleCommandsTest, ListTellsTouchingCopiesApart) {
+    const ChildRun run = cubepack({"list", "--puzzle", example("dominoes-2x2x3.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 7U);
+    std::set<std::string> distinct(lines.begin(), lines.end());
+    EXPECT_EQ(distinct.size(), 7U);
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.size(), 12U) << line;
+        // Six dominoes, six characters, each on two cells; the first copy is named D.
+        std::set<char> chars(line.begin(), line.end());
+        EXPECT_EQ(chars.size(), 6U) << line;
+        EXPECT_EQ(line[0], 'D') << line;
+    }
+    const ChildRun all = cubepack({"list", "--all", "--puzzle", example("dominoes-2x2x3.txt")});
+    EXPECT_EQ(split_lines(all.out).size(), 32U);
+}
+
+TEST(PuzzleCommandsTest, ListMarksCellsOutsideTheShape) {
+    const ChildRun run = cubepack({"list", "--puzzle", example("pentominoes-8x8-hole.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 65U);
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.size(), 64U);
+        // The centre 2 x 2: cells (3,3), (4,3), (3,4) and (4,4).
+        for (const int c : {27, 28, 35, 36}) EXPECT_EQ(line[static_cast<std::size_t>(c)], '.');
+        EXPECT_EQ(std::count(line.begin(), line.end(), '.'), 4);
+    }
+}
+
+TEST(PuzzleCommandsTest, BenchChecksEveryRunAgainstTheWarmUp) {
+    const ChildRun run = cubepack({"bench", "-r", "2", "-j", "2", "--puzzle", example("soma-3x3x3.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("warm-up 480 packings", 0), 0U) << run.out;
+    const ChildRun wrong = cubepack(
+        {"bench", "-r", "1", "--expect", "240", "--puzzle", example("soma-3x3x3.txt")});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(first_line(wrong.err), "cubepack: the warm-up run counted 480 packings, expected 240");
+}
+
+TEST(PuzzleCommandsTest, ABadFileIsOneLineWithItsPlaceAndStatusTwo) {
+    const std::string bad = scratch_path("bad-puzzle.txt");
+    write_file(bad, "box 3 3 3\npiece A : 0,0,0 1,0,0\n");
+    for (const char* command : {"count", "bench", "list"}) {
+        const ChildRun run = cubepack({command, "--puzzle", bad});
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_EQ(run.err, bad + ":1: the pieces have 2 cubes but the box has 27 cells\n");
+        EXPECT_EQ(run.out, "");
+    }
+    const ChildRun missing = cubepack({"count", "--puzzle", "/nonexistent/p.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(split_lines(missing.err).size(), 1U) << missing.err;
+    EXPECT_EQ(missing.err.rfind("/nonexistent/p.txt: ", 0), 0U) << missing.err;
+}
+
+} // namespace
+} // namespace cubepack::test

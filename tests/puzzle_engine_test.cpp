@@ -1,0 +1,141 @@
+// The engine on puzzle files: every count against the plain reference counter, each method.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parallel/packing_job.h"
+#include "puzzle/puzzle_geometry.h"
+#include "puzzle/reference_count.h"
+#include "puzzle_support.h"
+
+namespace cubepack {
+namespace {
+
+using puzzle::examples::read_example;
+using puzzle::examples::read_ok;
+
+puzzle::Puzzle read_case(const std::string& puzzle) {
+    return puzzle.ends_with(".txt") ? read_example(puzzle) : read_ok(puzzle);
+}
+
+CountRun count(const puzzle::Puzzle& p, bool all, int workers = 1) {
+    JobScope scope;
+    scope.puzzle = &p;
+    scope.all = all;
+    PoolOptions pool;
+    pool.workers = workers;
+    return count_packings(pool, scope);
+}
+
+struct Case {
+    std::string puzzle; // a file's text, or the name of an example
+    CountMethod method; // what the automatic choice should come to
+};
+
+// Small puzzles that take each path: a symmetry piece, Burnside's lemma when no piece
+// qualifies (copies, or a placement that a rotation keeps), holes in the shape, boxes of
+// one word and of two, one-cell pieces (no hole patterns), no pivot at all.
+const std::vector<Case> Cases{
+    // Every rotation keeps the cube where it is, and a diagonal half turn keeps a V.
+    {"box 1 1 1\npiece M : 0,0,0\n", CountMethod::Burnside},
+    {"box 2 2 1\npiece V : 0,0,0 1,0,0 0,1,0\npiece M : 0,0,0\n", CountMethod::Burnside},
+    {"box 4 1 1\npiece M 2 : 0,0,0\npiece D : 0,0,0 1,0,0\n", CountMethod::Burnside},
+    {"box 3 2 1\npiece S : 0,0,0 1,0,0 1,1,0 2,1,0\npiece D : 0,0,0 1,0,0\n",
+     CountMethod::Burnside},
+    {"box 3 3 1\npiece I 3 : 0,0,0 1,0,0 2,0,0\n", CountMethod::Burnside},
+    {"box 2 2 4\npiece D 8 : 0,0,0 1,0,0\n", CountMethod::Burnside},
+    {"box 6 6 1\npiece D 18 : 0,0,0 1,0,0\n", CountMethod::Burnside},
+    {"box 2 3 2\npiece V 2 : 0,0,0 1,0,0 0,1,0\npiece D 3 : 0,0,0 1,0,0\n",
+     CountMethod::Burnside},
+    {"shape 3 3 2\nxxx\nxxx\nxxx\n.x.\nxxx\n.x.\npiece T 2 : 0,0,0 1,0,0 2,0,0 1,1,0\n"
+     "piece V 2 : 0,0,0 1,0,0 0,1,0\n",
+     CountMethod::Burnside},
+    {"symmetric-3x3x1.txt", CountMethod::Burnside},
+    {"dominoes-2x2x3.txt", CountMethod::Burnside},
+    {"soma-3x3x3.txt", CountMethod::PieceClasses},
+    {"pentominoes-3x20.txt", CountMethod::PieceClasses},
+    {"pentominoes-8x8-hole.txt", CountMethod::PieceClasses},
+    {"tetracubes-2x4x4.txt", CountMethod::PieceClasses},
+};
+
+TEST(PuzzleEngineTest, CountsMatchTheReferenceCounterByEveryMethod) {
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.puzzle);
+        const puzzle::Puzzle p = read_case(c.puzzle);
+        const puzzle::ReferenceCount truth = puzzle::reference_count(p);
+        const CountRun reduced = count(p, false);
+        EXPECT_EQ(reduced.method, c.method);
+        EXPECT_EQ(reduced.total, truth.orbits);
+        EXPECT_EQ(reduced.group_order, truth.fixed.size());
+        if (reduced.method == CountMethod::Burnside) {
+            EXPECT_EQ(reduced.fixed, truth.fixed);
+        }
+        const CountRun all = count(p, true);
+        EXPECT_EQ(all.method, CountMethod::All);
+        EXPECT_EQ(all.total, truth.all);
+    }
+}
+
+TEST(PuzzleEngineTest, AnyNumberOfWorkersGivesTheSameCount) {
+    const puzzle::Puzzle p = read_example("pentominoes-6x10.txt");
+    for (const int workers : {1, 3, 8}) {
+        EXPECT_EQ(count(p, false, workers).total, 2339U) << workers << " workers";
+        EXPECT_EQ(count(p, true, workers).total, 2339U * 4) << workers << " workers";
+    }
+}
+
+// The split is the same for every file of one puzzle: pieces in another order, drawn turned,
+// other names. Shards and journals of one puzzle rely on that numbering.
+TEST(PuzzleEngineTest, OneNormalFormOneSplit) {
+    const puzzle::Puzzle a = read_example("soma-3x3x3.txt");
+    const puzzle::Puzzle b = read_ok("box 3 3 3\n"
+                                     "piece p : 0,0,0 0,1,0 1,0,0 0,0,1\n"
+                                     "piece b : 0,0,0 1,0,0 0,1,0 1,0,1\n"
+                                     "piece a : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+                                     "piece z : 0,0,0 0,1,0 1,1,0 1,2,0\n" // turned
+                                     "piece t : 0,0,0 1,0,0 2,0,0 1,1,0\n"
+                                     "piece l : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+                                     "piece v : 0,0,0 1,0,0 0,1,0\n");
+    ASSERT_EQ(puzzle::normal_form(a), puzzle::normal_form(b));
+    JobScope scope;
+    const PackingJob x = prepare_puzzle_job(a, scope);
+    const PackingJob y = prepare_puzzle_job(b, scope);
+    ASSERT_EQ(x.parts.size(), y.parts.size());
+    for (std::size_t i = 0; i < x.parts.size(); ++i) {
+        EXPECT_EQ(x.parts[i].board, y.parts[i].board) << "part " << i;
+        EXPECT_EQ(x.parts[i].item, y.parts[i].item) << "part " << i;
+    }
+    EXPECT_EQ(x.pivot, y.pivot);
+    EXPECT_EQ(x.symmetry, y.symmetry);
+}
+
+TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {
+    // Each packing once with its rotated copies: the Soma cube's 480 (240 when mirror images
+    // are merged too, which rotations cannot do), the pentominoes' 2339 in 6 x 10, 65 in the
+    // 8 x 8 square without its centre and 2 in 3 x 20.
+    const std::vector<std::pair<std::string, std::uint64_t>> known{
+        {"soma-3x3x3.txt", 480},
+        {"pentominoes-6x10.txt", 2339},
+        {"pentominoes-8x8-hole.txt", 65},
+        {"pentominoes-3x20.txt", 2},
+    };
+    for (const auto& [file, packings] : known)
+        EXPECT_EQ(count(read_example(file), false, 4).total, packings) << file;
+}
+
+TEST(PuzzleEngineTest, PentominoesInTheBuiltInBoxSlow) {
+    // 3940 is published with mirror images merged; no packing is its own mirror image here.
+    EXPECT_EQ(count(read_example("pentominoes-3x4x5.txt"), false, 4).total, 2U * 3940);
+}
+
+TEST(PuzzleEngineTest, TheBuiltInPuzzleFromItsFileSlow) {
+    const puzzle::Puzzle p = read_example("builtin-3x4x5.txt");
+    const CountRun run = count(p, false, 4);
+    EXPECT_EQ(run.method, CountMethod::PieceClasses);
+    EXPECT_EQ(run.total, BuiltInPackings);
+}
+
+} // namespace
+} // namespace cubepack
