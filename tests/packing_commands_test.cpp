@@ -261,6 +261,35 @@ TEST(CheckCommand, PuzzleFilePackingsAreCheckedUnderItsRotations) {
                              "characters; skipped\n");
 }
 
+// The engine's list and the checker share no code: every line the one writes for a puzzle,
+// the other takes as a distinct packing, and a list of every packing holds the same ones
+// with all their rotated copies.
+TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
+    struct Case {
+        const char* file;
+        std::uint64_t orbits;
+        std::uint64_t all;
+    };
+    for (const Case& c : {Case{"dominoes-2x2x3.txt", 7, 32}, Case{"soma-3x3x3.txt", 480, 11520},
+                          Case{"pentominoes-8x8-hole.txt", 65, 520}}) {
+        const std::string puzzle = example(c.file);
+        const ProgramRun list = cubepack({"list", "-j", "2", "--puzzle", puzzle});
+        ASSERT_EQ(list.status, 0) << c.file << ": " << list.err;
+        const ProgramRun run = cubepack({"check", "--puzzle", puzzle}, list.out);
+        EXPECT_EQ(run.status, 0) << c.file;
+        EXPECT_EQ(run.out, std::to_string(c.orbits) + " lines read: " + std::to_string(c.orbits) +
+                               " valid, 0 invalid, 0 duplicates\n");
+        EXPECT_EQ(run.err, "") << c.file;
+
+        const ProgramRun all = cubepack({"list", "-j", "2", "--all", "--puzzle", puzzle});
+        ASSERT_EQ(all.status, 0) << c.file << ": " << all.err;
+        const ProgramRun copies = cubepack({"check", "--puzzle", puzzle}, all.out);
+        EXPECT_EQ(copies.out, std::to_string(c.all) + " lines read: " + std::to_string(c.orbits) +
+                                  " valid, 0 invalid, " + std::to_string(c.all - c.orbits) +
+                                  " duplicates\n");
+    }
+}
+
 TEST(CheckCommand, BadPuzzleFilesStopBeforeAnyLine) {
     const std::string bad = write_scratch("bad-puzzle.txt", "box 2 2 1\npiece D : 0,0,0 2,0,0\n");
     const std::string missing = scratch("no-puzzle.txt");
