@@ -1,4 +1,5 @@
-// libFuzzer target: arbitrary bytes through the line reader, the checker and the duplicate test.
+// libFuzzer target: arbitrary bytes through the line reader, the checkers and the duplicate tests.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,11 @@
 #include "packing/layer_drawing.h"
 #include "packing/line_reader.h"
 #include "packing/packing_check.h"
+#include "packing/puzzle_duplicates.h"
+#include "packing/puzzle_packing.h"
 #include "packing/svg_picture.h"
+#include "puzzle/builtin_puzzle.h"
+#include "puzzle/puzzle_file.h"
 
 namespace {
 
@@ -25,18 +30,52 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
+// Puzzles with what the built-in one lacks: copies of a piece, and a hole in the target.
+const PuzzleRules& puzzle_rules(std::size_t which) {
+    static const std::array<PuzzleRules, 3> rules{
+        PuzzleRules(cubepack::puzzle::builtin_puzzle()),
+        PuzzleRules(
+            *cubepack::puzzle::parse_puzzle("box 2 2 3\npiece D 6 : 0,0,0 1,0,0\n", "-").puzzle),
+        PuzzleRules(*cubepack::puzzle::parse_puzzle(
+                         "shape 3 3 1\nxxx\nx.x\nxxx\npiece I 4 : 0,0,0 1,0,0\n", "-")
+                         .puzzle),
+    };
+    return rules[which];
+}
+
+// A line as a packing of any puzzle: what is accepted writes back to itself, and its
+// canonical form, the copies numbered anew, is a packing too.
+void check_puzzle_line(const PuzzleRules& rules, PuzzleDuplicateFinder& finder,
+                       std::string_view text, std::uint64_t line) {
+    const PuzzleReading reading = rules.read_line(text);
+    if (!reading.ok()) return;
+    require(rules.format(reading.packing) == text);
+    const PuzzlePacking canonical = canonical_form(rules, reading.packing).packing;
+    require(rules.read_line(rules.format(canonical)).ok());
+    finder.add(reading.packing, {0, line});
+    require(!draw_layers(view_of(rules, reading.packing), true).empty());
+    require(!svg_picture(view_of(rules, reading.packing)).empty());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     LineReader reader(memory_source(bytes), FuzzLineLimit, FuzzChunkSize);
     DuplicateFinder finder;
+    std::array<PuzzleDuplicateFinder, 3> puzzle_finders{PuzzleDuplicateFinder(puzzle_rules(0)),
+                                                        PuzzleDuplicateFinder(puzzle_rules(1)),
+                                                        PuzzleDuplicateFinder(puzzle_rules(2))};
     std::uint64_t lines = 0;
     while (const auto line = reader.next()) {
         require(line->number == ++lines);
         require(line->text.size() <= FuzzLineLimit && line->length >= line->text.size());
         if (line->too_long) continue;
+        for (std::size_t p = 0; p < puzzle_finders.size(); ++p)
+            check_puzzle_line(puzzle_rules(p), puzzle_finders[p], line->text, line->number);
         const TextReading reading = read_packing_line(line->text);
+        // The built-in puzzle's rules say word for word what its own checker says.
+        require(puzzle_rules(0).read_line(line->text).problem == reading.problem);
         if (!reading.ok()) continue;
         // What was accepted writes back to itself, and its turned copies are packings too.
         require(format_packing(reading.packing) == line->text);

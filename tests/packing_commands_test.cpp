@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +229,153 @@ TEST(ShowCommand, SvgTakesOnePackingAndAWritableFile) {
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.err,
               "cubepack: " + nowhere + ": cannot write: No such file or directory\n");
+}
+
+std::string example(const std::string& name) {
+    return std::string(CUBEPACK_PUZZLES_DIR) + "/" + name;
+}
+
+TEST(CheckCommand, PuzzleFilePackingsAreCheckedUnderItsRotations) {
+    const std::string dominoes = example("dominoes-2x2x3.txt");
+    // Line 2 is line 1 turned a half turn about z, its copies numbered anew; line 4 is line 1
+    // with two identical dominoes swapped, the same packing written wrong.
+    const std::string input = "DDabccabddee\n"
+                              "DabbDaccddee\n"
+                              "DDaabbccddee\n"
+                              "DDbaccbaddee\n"
+                              "DDaabbccdd\n"
+                              "DDabccabddee\n";
+    const ProgramRun run = cubepack({"check", "--puzzle", dominoes}, input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "6 lines read: 2 valid, 2 invalid, 2 duplicates\n");
+    EXPECT_EQ(run.err,
+              "<stdin>:2: duplicate of line 1 (turned a half turn about z)\n"
+              "<stdin>:4: copies of D out of order: a has its lowest cell at 3, b at 2; the "
+              "copies are written D, a, b, ... in the order of their lowest cells\n"
+              "<stdin>:5: too short: 10 letters, a packing has 12\n"
+              "<stdin>:6: duplicate of line 1 (the same packing)\n");
+
+    const std::string hole = example("pentominoes-8x8-hole.txt");
+    const ProgramRun long_line = cubepack({"check", "--puzzle", hole}, std::string(5000, '.'));
+    EXPECT_EQ(long_line.err, "<stdin>:1: line too long: 5000 bytes, more than a packing's 64 "
+                             "characters; skipped\n");
+}
+
+// The engine's list and the checker share no code: every line the one writes for a puzzle,
+// the other takes as a distinct packing, and a list of every packing holds the same ones
+// with all their rotated copies.
+TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
+    struct Case {
+        const char* file;
+        std::uint64_t orbits;
+        std::uint64_t all;
+    };
+    for (const Case& c : {Case{"dominoes-2x2x3.txt", 7, 32}, Case{"soma-3x3x3.txt", 480, 11520},
+                          Case{"pentominoes-8x8-hole.txt", 65, 520}}) {
+        const std::string puzzle = example(c.file);
+        const ProgramRun list = cubepack({"list", "-j", "2", "--puzzle", puzzle});
+        ASSERT_EQ(list.status, 0) << c.file << ": " << list.err;
+        const ProgramRun run = cubepack({"check", "--puzzle", puzzle}, list.out);
+        EXPECT_EQ(run.status, 0) << c.file;
+        EXPECT_EQ(run.out, std::to_string(c.orbits) + " lines read: " + std::to_string(c.orbits) +
+                               " valid, 0 invalid, 0 duplicates\n");
+        EXPECT_EQ(run.err, "") << c.file;
+
+        const ProgramRun all = cubepack({"list", "-j", "2", "--all", "--puzzle", puzzle});
+        ASSERT_EQ(all.status, 0) << c.file << ": " << all.err;
+        const ProgramRun copies = cubepack({"check", "--puzzle", puzzle}, all.out);
+        EXPECT_EQ(copies.out, std::to_string(c.all) + " lines read: " + std::to_string(c.orbits) +
+                                  " valid, 0 invalid, " + std::to_string(c.all - c.orbits) +
+                                  " duplicates\n");
+    }
+}
+
+TEST(CheckCommand, BadPuzzleFilesStopBeforeAnyLine) {
+    const std::string bad = write_scratch("bad-puzzle.txt", "box 2 2 1\npiece D : 0,0,0 2,0,0\n");
+    const std::string missing = scratch("no-puzzle.txt");
+    for (const std::string command : {"check", "show"}) {
+        const ProgramRun run = cubepack({command, "--puzzle", bad}, "DD\n");
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err.find(bad + ":2: "), 0U) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+        const ProgramRun none = cubepack({command, "--puzzle", missing}, "DD\n");
+        EXPECT_EQ(none.status, 2) << command;
+        EXPECT_EQ(none.err, missing + ": cannot be opened: No such file or directory\n");
+    }
+    std::remove(bad.c_str());
+
+    const ProgramRun index =
+        cubepack({"show", "--index", "1", "--puzzle", example("soma-3x3x3.txt")});
+    EXPECT_EQ(index.status, 2);
+    EXPECT_EQ(index.out, "");
+    EXPECT_EQ(index.err, "cubepack: --index cannot be used with --puzzle yet\n");
+}
+
+// A flat puzzle is one layer; a box of three layers of 2 x 2 draws them side by side, and
+// touching copies of one piece keep their own characters and colours.
+TEST(ShowCommand, DrawsAnyPuzzlesLayers) {
+    const ProgramRun flat =
+        cubepack({"show", "--puzzle", example("symmetric-3x3x1.txt"), "UMUUUUIII"});
+    EXPECT_EQ(flat.status, 0) << flat.err;
+    EXPECT_EQ(flat.out, "z=0\n"
+                        "I I I\n"
+                        "U U U\n"
+                        "U M U\n");
+
+    const ProgramRun boxed = cubepack(
+        {"show", "--puzzle", example("dominoes-2x2x3.txt"), "--color", "always"}, "DDabccabddee\n");
+    EXPECT_EQ(boxed.status, 0) << boxed.err;
+    std::string plain;
+    for (std::size_t i = 0; i < boxed.out.size(); ++i) {
+        if (boxed.out[i] == '\x1b') {
+            i = boxed.out.find('m', i);
+            continue;
+        }
+        plain += boxed.out[i];
+    }
+    EXPECT_EQ(plain, "z=0   z=1   z=2\n"
+                     "a b   a b   e e\n"
+                     "D D   c c   d d\n");
+    // a and b side by side in one colour each, and not the same one.
+    EXPECT_NE(boxed.out.find("\x1b[30;48;5;214ma\x1b[0m \x1b[30;48;5;227mb\x1b[0m"),
+              std::string::npos)
+        << boxed.out;
+
+    const ProgramRun bad = cubepack({"show", "--puzzle", example("dominoes-2x2x3.txt"), Known});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "cubepack: argument 1: column 1: 'A' where a piece letter D or a to e belongs\n");
+}
+
+TEST(ShowCommand, SvgPictureOfAPuzzleWithAHoleConverts) {
+    if (!have_rsvg_convert()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "rsvg-convert is needed in CI (librsvg2-bin)";
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    }
+    const std::string ring =
+        write_scratch("ring.txt", "shape 3 3 1\nxxx\nx.x\nxxx\npiece I 4 : 0,0,0 1,0,0\n");
+    const std::string svg = scratch("ring.svg");
+    const std::string png = scratch("ring.png");
+    const ProgramRun run = cubepack({"show", "--puzzle", ring, "IIab.abcc", "--svg", svg});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "z=0\nb c c\nb . a\nI I a\n");
+    const std::string picture = read_file(svg);
+    EXPECT_NE(picture.find("<title>Packing IIab.abcc</title>"), std::string::npos);
+    // Eight cubes of three faces each, and nothing in the hole.
+    std::size_t polygons = 0;
+    for (std::size_t at = picture.find("<polygon"); at != std::string::npos;
+         at = picture.find("<polygon", at + 1))
+        ++polygons;
+    EXPECT_EQ(polygons, 24U);
+
+    const ProgramRun convert = run_program("rsvg-convert", {"--format=png", "-o", png, svg});
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.err, "");
+    std::remove(ring.c_str());
+    std::remove(svg.c_str());
+    std::remove(png.c_str());
 }
 
 } // namespace

@@ -9,19 +9,47 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/input_file.h"
 #include "cli/output.h"
-#include "packing/duplicate_finder.h"
-#include "packing/packing_check.h"
+#include "cli/puzzle_option.h"
+#include "packing/puzzle_duplicates.h"
+#include "packing/puzzle_packing.h"
 
 namespace cubepack::cli {
 namespace {
 
 struct CheckOptions {
     std::vector<std::string> files;
+    PuzzleChoice puzzle; // only its path: check reads packings, it does not search
+};
+
+// The rules of the puzzle being checked and the packings seen so far.
+class Checker {
+public:
+    explicit Checker(const puzzle::Puzzle& puzzle) : rules_(puzzle), finder_(rules_) {}
+    Checker(const Checker&) = delete; // the finder refers to the rules
+    Checker& operator=(const Checker&) = delete;
+
+    [[nodiscard]] packing::PuzzleReading read(std::string_view line) const {
+        return rules_.read_line(line);
+    }
+    std::optional<packing::Repeat> add(const packing::PuzzlePacking& p, packing::LinePlace place) {
+        return finder_.add(p, place);
+    }
+    // "a packing's 60 letters", for a line too long to read.
+    [[nodiscard]] std::string length() const {
+        return "a packing's " + std::to_string(rules_.puzzle().box.cells()) + ' ' +
+               std::string(rules_.unit());
+    }
+
+private:
+    packing::PuzzleRules rules_;
+    packing::PuzzleDuplicateFinder finder_;
 };
 
 struct Tally {
@@ -45,8 +73,8 @@ std::string plural(std::uint64_t n, const char* word) {
     return std::to_string(n) + ' ' + word + (n == 1 ? "" : "s");
 }
 
-void check_input(const std::vector<std::string>& names, std::uint32_t index,
-                 packing::DuplicateFinder& finder, Tally& tally) {
+void check_input(const std::vector<std::string>& names, std::uint32_t index, Checker& checker,
+                 Tally& tally) {
     InputFile in(names[index]);
     if (!in.is_open()) {
         std::fprintf(stderr, "%s: cannot open: %s\n", in.name().c_str(), in.error().c_str());
@@ -60,18 +88,18 @@ void check_input(const std::vector<std::string>& names, std::uint32_t index,
         ++lines;
         if (line->too_long) {
             problem(in.name(), line->number,
-                    "line too long: " + std::to_string(line->length) +
-                        " bytes, more than a packing's 60 letters; skipped");
+                    "line too long: " + std::to_string(line->length) + " bytes, more than " +
+                        checker.length() + "; skipped");
             ++tally.invalid;
             continue;
         }
-        const packing::TextReading reading = packing::read_packing_line(line->text);
+        const auto reading = checker.read(line->text);
         if (!reading.ok()) {
             problem(in.name(), line->number, reading.problem);
             ++tally.invalid;
             continue;
         }
-        if (const auto repeat = finder.add(reading.packing, {index, line->number})) {
+        if (const auto repeat = checker.add(reading.packing, {index, line->number})) {
             const std::string first =
                 (repeat->first.input == index ? "line "
                                               : display_name(names[repeat->first.input]) + ':') +
@@ -92,11 +120,13 @@ void check_input(const std::vector<std::string>& names, std::uint32_t index,
 }
 
 int run_check(const CheckOptions& options) {
+    const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.puzzle.path);
+    if (!puzzle) return ExitUsage;
+    Checker checker(*puzzle);
     std::vector<std::string> names = options.files;
     if (names.empty()) names.emplace_back("-");
-    packing::DuplicateFinder finder;
     Tally tally;
-    for (std::uint32_t i = 0; i < names.size(); ++i) check_input(names, i, finder, tally);
+    for (std::uint32_t i = 0; i < names.size(); ++i) check_input(names, i, checker, tally);
 
     std::printf("%s read: %" PRIu64 " valid, %" PRIu64 " invalid, %s\n",
                 plural(tally.read, "line").c_str(), tally.valid, tally.invalid,
@@ -115,9 +145,11 @@ void add_check_command(CLI::App& app, CommandTable& commands) {
         "check", "Check packings in the text form, one a line, and find repeated ones");
     sub->add_option("files", options->files,
                     "Files to read, '-' for standard input (default: standard input)");
+    add_puzzle_option(*sub, options->puzzle);
     sub->footer("Each problem is one line 'FILE:LINE: reason' on standard error; the summary\n"
                 "goes to standard output. Exit status: 0 every line a distinct valid packing,\n"
-                "1 a bad line, a duplicate or an empty input, 2 a file that cannot be read.");
+                "1 a bad line, a duplicate or an empty input, 2 a file that cannot be read\n"
+                "or a bad puzzle file.");
     commands.emplace_back(sub, [options] { return run_check(*options); });
 }
 

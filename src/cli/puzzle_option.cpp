@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <utility>
 
 #include "puzzle/builtin_puzzle.h"
 #include "puzzle/puzzle_file.h"
@@ -39,6 +40,16 @@ int load_puzzle(PuzzleChoice& choice, JobScope& scope) {
     }
     scope.puzzle = choice.puzzle.get();
     return ExitSuccess;
+}
+
+std::optional<puzzle::Puzzle> chosen_puzzle(const std::string& path) {
+    if (path.empty()) return puzzle::builtin_puzzle();
+    puzzle::PuzzleRead r = puzzle::read_puzzle_file(path);
+    if (!r.ok()) {
+        std::fprintf(stderr, "%s\n", r.error.text().c_str());
+        return std::nullopt;
+    }
+    return std::move(r.puzzle);
 }
 
 std::string puzzle_label(const PuzzleChoice& choice) {

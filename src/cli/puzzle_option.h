@@ -1,7 +1,8 @@
-// --puzzle FILE and --all: which puzzle a searching subcommand works on, and how it counts.
+// --puzzle FILE and --all: which puzzle a subcommand works on, and how a search counts.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/command_line.h"
@@ -24,6 +25,11 @@ void add_all_option(CLI::App& sub, PuzzleChoice& choice);
 // built-in tables cannot count, and points scope at it. Contract: returns ExitSuccess, or
 // writes "FILE:LINE: reason" on standard error and returns ExitUsage.
 int load_puzzle(PuzzleChoice& choice, JobScope& scope);
+
+// For check and show, which read packings rather than search: the built-in puzzle for an
+// empty path, else the file's puzzle. A file that is no puzzle gives nothing, after its
+// "FILE:LINE: reason" on standard error: the caller stops with ExitUsage.
+std::optional<puzzle::Puzzle> chosen_puzzle(const std::string& path);
 
 // What the JSON output names the puzzle by: its path, or "built-in".
 std::string puzzle_label(const PuzzleChoice& choice);

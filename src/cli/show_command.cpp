@@ -12,15 +12,20 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/input_file.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
+#include "cli/puzzle_option.h"
 #include "packing/layer_drawing.h"
-#include "packing/packing_check.h"
+#include "packing/packing_view.h"
+#include "packing/puzzle_packing.h"
 #include "packing/svg_picture.h"
 
 namespace cubepack::cli {
@@ -33,6 +38,20 @@ struct ShowOptions {
     std::string svg_file;
     std::string colour = "auto";
 };
+
+// One line of text read as a packing of the puzzle being shown, ready to draw.
+struct ViewReading {
+    packing::PackingView view;
+    std::string problem;
+
+    [[nodiscard]] bool ok() const { return problem.empty(); }
+};
+
+ViewReading read_view(const packing::PuzzleRules& rules, std::string_view line) {
+    const packing::PuzzleReading reading = rules.read_line(line);
+    if (!reading.ok()) return {{}, reading.problem};
+    return {packing::view_of(rules, reading.packing), {}};
+}
 
 bool use_colour(const std::string& choice) {
     if (choice == "always") return true;
@@ -65,7 +84,7 @@ public:
     Drawer(const ShowOptions& options) : options_(options), colour_(use_colour(options.colour)) {}
 
     // Returns an exit status to stop with, or -1 to go on.
-    int draw(const packing::Packing& p, const std::string& where) {
+    int draw(const packing::PackingView& p, const std::string& where) {
         if (count_ > 0 && !options_.svg_file.empty()) {
             std::fprintf(stderr, "%s: %s: --svg draws one packing, and this is the second\n",
                          ProgramName, where.c_str());
@@ -86,17 +105,17 @@ private:
     int count_ = 0;
 };
 
-int show_arguments(const ShowOptions& options, Drawer& drawer) {
+int show_arguments(const ShowOptions& options, const packing::PuzzleRules& rules, Drawer& drawer) {
     // Every argument is read before anything is drawn, so that a bad one draws nothing.
-    std::vector<packing::Packing> packings;
+    std::vector<packing::PackingView> packings;
     for (std::size_t i = 0; i < options.packings.size(); ++i) {
-        const packing::TextReading reading = packing::read_packing_line(options.packings[i]);
+        ViewReading reading = read_view(rules, options.packings[i]);
         if (!reading.ok()) {
             std::fprintf(stderr, "%s: argument %zu: %s\n", ProgramName, i + 1,
                          reading.problem.c_str());
             return ExitUsage;
         }
-        packings.push_back(reading.packing);
+        packings.push_back(std::move(reading.view));
     }
     if (!options.svg_file.empty() && packings.size() > 1) {
         std::fprintf(stderr, "%s: --svg draws one packing, %zu were given\n", ProgramName,
@@ -110,21 +129,20 @@ int show_arguments(const ShowOptions& options, Drawer& drawer) {
     return ExitSuccess;
 }
 
-int show_standard_input(Drawer& drawer) {
+int show_standard_input(const packing::PuzzleRules& rules, Drawer& drawer) {
     InputFile in("-");
     packing::LineReader reader(in.source());
     while (const auto line = reader.next()) {
         const std::string where = in.name() + ':' + std::to_string(line->number);
-        const packing::TextReading reading =
+        const ViewReading reading =
             line->too_long
-                ? packing::TextReading{{},
-                                       "line too long: " + std::to_string(line->length) + " bytes"}
-                : packing::read_packing_line(line->text);
+                ? ViewReading{{}, "line too long: " + std::to_string(line->length) + " bytes"}
+                : read_view(rules, line->text);
         if (!reading.ok()) {
             std::fprintf(stderr, "%s: %s\n", where.c_str(), reading.problem.c_str());
             return ExitUsage;
         }
-        if (const int stop = drawer.draw(reading.packing, where); stop >= 0) return stop;
+        if (const int stop = drawer.draw(reading.view, where); stop >= 0) return stop;
     }
     if (reader.failed()) {
         std::fprintf(stderr, "%s: cannot read: %s\n", in.name().c_str(), in.error().c_str());
@@ -139,7 +157,7 @@ int show_standard_input(Drawer& drawer) {
 }
 
 // The index-th line (from 1) of what `cubepack list` writes, found by listing up to it.
-int show_list_line(const ShowOptions& options, Drawer& drawer) {
+int show_list_line(const ShowOptions& options, const packing::PuzzleRules& rules, Drawer& drawer) {
     std::string text;
     OrderedOutput output(
         [&text](std::string_view part) {
@@ -154,18 +172,26 @@ int show_list_line(const ShowOptions& options, Drawer& drawer) {
         return ExitUsage;
     }
     const std::size_t last = text.rfind('\n', text.size() - 2) + 1; // npos + 1 is 0
-    const packing::TextReading reading = packing::read_packing_line(text.substr(last, 60));
+    const ViewReading reading = read_view(rules, text.substr(last, 60));
     if (!reading.ok()) throw std::logic_error("the list wrote a bad line: " + reading.problem);
-    const int stop = drawer.draw(reading.packing, "index " + std::to_string(options.index));
+    const int stop = drawer.draw(reading.view, "index " + std::to_string(options.index));
     return stop >= 0 ? stop : ExitSuccess;
 }
 
 int run_show(const ShowOptions& options) {
+    // The list of a puzzle file's packings is not there yet: only the built-in one's.
+    if (options.index > 0 && !options.job.puzzle.path.empty()) {
+        std::fprintf(stderr, "%s: --index cannot be used with --puzzle yet\n", ProgramName);
+        return ExitUsage;
+    }
+    const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.job.puzzle.path);
+    if (!puzzle) return ExitUsage;
+    const packing::PuzzleRules rules(*puzzle);
     Drawer drawer(options);
     // The packings come from the list, the arguments or, when there are none, standard input.
-    const int status = options.index > 0          ? show_list_line(options, drawer)
-                       : options.packings.empty() ? show_standard_input(drawer)
-                                                  : show_arguments(options, drawer);
+    const int status = options.index > 0          ? show_list_line(options, rules, drawer)
+                       : options.packings.empty() ? show_standard_input(rules, drawer)
+                                                  : show_arguments(options, rules, drawer);
     if (!flush_output("the drawing")) return status == ExitSuccess ? ExitFailure : status;
     return status;
 }
@@ -175,10 +201,11 @@ int run_show(const ShowOptions& options) {
 void add_show_command(CLI::App& app, CommandTable& commands) {
     auto options = std::make_shared<ShowOptions>();
     CLI::App* sub = app.add_subcommand(
-        "show", "Draw packings given in the text form as their five layers, or as a picture");
-    CLI::Option* packings =
-        sub->add_option("packings", options->packings,
-                        "Packings of 60 letters A to L (default: one a line on standard input)");
+        "show", "Draw packings given in the text form as their layers, or as a picture");
+    CLI::Option* packings = sub->add_option(
+        "packings", options->packings,
+        "Packings in the text form, 60 letters A to L for the built-in puzzle (default: one a "
+        "line on standard input)");
     sub->add_option("--index", options->index,
                     "Draw the N-th packing (from 1) that `cubepack list` writes")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 48).description(""))
@@ -192,7 +219,8 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
                     "always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     sub->footer("Exit status: 0 drawn, 1 the drawing or the picture cannot be written,\n"
-                "2 a usage error or a bad packing (named as 'argument N' or '<stdin>:LINE').");
+                "2 a usage error, a bad puzzle file or a bad packing (named as 'argument N' or\n"
+                "'<stdin>:LINE').");
     commands.emplace_back(sub, [options] { return run_show(*options); });
 }
 

@@ -1,16 +1,22 @@
-// The five layers of a packing drawn side by side as text, optionally in colour.
+// The layers of a packing drawn side by side as text, optionally in colour.
 #pragma once
 
 #include <string>
 
 #include "packing/packing_text.h"
+#include "packing/packing_view.h"
 
 namespace cubepack::packing {
 
-// Contract: returns the lines of the drawing, each ending in "\n": a heading "z=0" .. "z=4",
-// then rows y = 3 down to y = 0, each holding the five layers' rows with x growing to the
-// right. With colour, every letter sits on its piece's background (256-colour escapes) and
-// the layout stays the same column for column.
+// Contract: returns the lines of the drawing, each ending in "\n": a heading "z=0", "z=1",
+// ... over each layer, then rows y = Y - 1 down to y = 0, each holding every layer's row
+// with x growing to the right, characters one space apart and layers three spaces apart
+// (a layer narrower than its heading is padded to it). With colour, every piece character
+// sits on its colour's background (256-colour escapes), '.' stays plain, and the layout stays
+// the same column for column.
+std::string draw_layers(const PackingView& view, bool colour);
+
+// The built-in packing's five layers: rows y = 3 down to 0, headings "z=0" .. "z=4".
 std::string draw_layers(const Packing& packing, bool colour);
 
 } // namespace cubepack::packing

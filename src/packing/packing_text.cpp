@@ -8,6 +8,8 @@ namespace {
 
 constexpr char LastLetter = piece_letter(PieceCount - 1);
 
+} // namespace
+
 std::string describe_byte(unsigned char c) {
     char text[32];
     if (c == '\0')
@@ -24,8 +26,6 @@ std::string describe_byte(unsigned char c) {
         std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned>(c));
     return text;
 }
-
-} // namespace
 
 TextReading parse_packing(std::string_view line) {
     TextReading out;

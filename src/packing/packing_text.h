@@ -39,4 +39,7 @@ TextReading parse_packing(std::string_view line);
 // The 60 letters, without a line end.
 std::string format_packing(const Packing& packing);
 
+// A byte as messages name it: 'A', a space, a NUL byte, byte 0xFF, ...
+std::string describe_byte(unsigned char c);
+
 } // namespace cubepack::packing

@@ -1,7 +1,8 @@
-// One colour per piece letter, shared by the terminal drawing and the SVG picture.
+// One colour per piece character, shared by the terminal drawing and the SVG picture.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "board/pieces.h"
@@ -51,6 +52,38 @@ constexpr bool on_cube_levels(const Colour& c) {
 static_assert([] {
     for (const Colour& c : PieceColours)
         if (!on_cube_levels(c)) return false;
+    return true;
+}());
+
+// A puzzle may have up to 64 pieces and copies. After the twelve hues above come the light
+// colours of the cube (every channel 135 or more, so black letters still read), taken with a
+// stride that is prime to their number so that neighbours in the list differ in every
+// channel; each colour appears once.
+inline constexpr std::size_t PaletteSize = 64;
+inline constexpr std::array<Colour, PaletteSize> Palette = [] {
+    constexpr std::array<std::uint8_t, 4> Levels{135, 175, 215, 255};
+    constexpr std::size_t Light = Levels.size() * Levels.size() * Levels.size();
+    constexpr std::size_t Stride = 23;
+    std::array<Colour, PaletteSize> out{};
+    std::size_t n = 0;
+    for (const Colour& c : PieceColours) out[n++] = c;
+    for (std::size_t i = 0; n < PaletteSize && i < Light; ++i) {
+        const std::size_t k = i * Stride % Light;
+        const Colour c{Levels[k / 16], Levels[k / 4 % 4], Levels[k % 4]};
+        bool taken = false;
+        for (std::size_t j = 0; j < n; ++j)
+            taken |= out[j].red == c.red && out[j].green == c.green && out[j].blue == c.blue;
+        if (!taken) out[n++] = c;
+    }
+    return out;
+}();
+
+static_assert([] {
+    for (std::size_t i = 0; i < Palette.size(); ++i) {
+        if (!on_cube_levels(Palette[i]) || terminal_colour(Palette[i]) == 16) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (terminal_colour(Palette[i]) == terminal_colour(Palette[j])) return false;
+    }
     return true;
 }());
 

@@ -18,13 +18,22 @@ constexpr double FlatGap = 18.0;  // between flat layers
 constexpr double ViewGap = 48.0;  // between the exploded and the flat view
 constexpr double CaptionHeight = 30.0;
 
-// Screen width and height of the exploded view: x + y spans BoxX + BoxY edges across; the
-// box's corners lie BoxY / 2 edges above and BoxX / 2 below a layer's base point.
-constexpr double ExplodedWidth = Cos30 * Edge * (BoxX + BoxY);
-constexpr double ExplodedHeight = Edge * (0.5 * (BoxX + BoxY) + LayerLift * (BoxZ - 1) + 1.0);
-constexpr double FlatWidth = BoxZ * BoxX * FlatCell + (BoxZ - 1) * FlatGap;
-constexpr double FlatHeight = BoxY * FlatCell;
-constexpr double LabelRoom = 34.0; // left of the exploded view, for "z=0".."z=4"
+constexpr double LabelRoom = 34.0; // left of the exploded view, for "z=0", "z=1", ...
+
+// The sizes that follow from the box.
+struct Layout {
+    int x;
+    int y;
+    int z;
+    // Screen width and height of the exploded view: x + y spans X + Y edges across; the
+    // box's corners lie Y / 2 edges above and X / 2 below a layer's base point.
+    [[nodiscard]] double exploded_width() const { return Cos30 * Edge * (x + y); }
+    [[nodiscard]] double exploded_height() const {
+        return Edge * (0.5 * (x + y) + LayerLift * (z - 1) + 1.0);
+    }
+    [[nodiscard]] double flat_width() const { return z * x * FlatCell + (z - 1) * FlatGap; }
+    [[nodiscard]] double flat_height() const { return y * FlatCell; }
+};
 
 struct ScreenPoint {
     double x;
@@ -33,9 +42,9 @@ struct ScreenPoint {
 
 // Where box point (x, y, h) lands, h counting cube edges up from the floor of layer 0. The
 // view looks down from the corner of large x and small y, so x runs right and down the
-// page, y right and up, and the faces seen are the tops, the x = 3 sides and the y = 0 sides.
-ScreenPoint project(double x, double y, double h) {
-    const double base_y = Margin + Edge * (0.5 * BoxY + LayerLift * (BoxZ - 1) + 1.0);
+// page, y right and up, and the faces seen are the tops, the x = X sides and the y = 0 sides.
+ScreenPoint project(const Layout& box, double x, double y, double h) {
+    const double base_y = Margin + Edge * (0.5 * box.y + LayerLift * (box.z - 1) + 1.0);
     return {Margin + LabelRoom + Cos30 * Edge * (x + y), base_y + 0.5 * Edge * (x - y) - Edge * h};
 }
 
@@ -44,6 +53,11 @@ std::string hex(const Colour& c, int percent) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", shade(c.red), shade(c.green), shade(c.blue));
     return text;
+}
+
+// Of the piece characters only '&' has a meaning in XML text.
+std::string escaped(char c) {
+    return c == '&' ? std::string("&amp;") : std::string(1, c);
 }
 
 std::string number(double v) {
@@ -65,67 +79,77 @@ void polygon(std::string& out, std::initializer_list<ScreenPoint> corners,
 }
 
 // The three faces of the cube at (x, y) in layer z that the viewer sees, lightest on top.
-void cube(std::string& out, int x, int y, int z, const Colour& colour) {
+void cube(std::string& out, const Layout& box, int x, int y, int z, const Colour& colour) {
     const double h = LayerLift * z;
-    const auto p = [&](int dx, int dy, int dh) { return project(x + dx, y + dy, h + dh); };
+    const auto p = [&](int dx, int dy, int dh) { return project(box, x + dx, y + dy, h + dh); };
     polygon(out, {p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)}, hex(colour, 100));
     polygon(out, {p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1)}, hex(colour, 72));
     polygon(out, {p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1)}, hex(colour, 86));
 }
 
-void exploded_view(std::string& out, const Packing& packing) {
+const Colour& colour_of(const PackingView& view, std::size_t cell) {
+    return Palette[view.colour[cell] % PaletteSize];
+}
+
+void exploded_view(std::string& out, const Layout& box, const PackingView& view) {
     out += "<g stroke=\"#303030\" stroke-width=\"0.7\" stroke-linejoin=\"round\">\n";
-    // Painter's order: a cube hides only cubes with smaller z, larger y or smaller x.
-    for (int z = 0; z < BoxZ; ++z)
-        for (int y = BoxY - 1; y >= 0; --y)
-            for (int x = 0; x < BoxX; ++x) {
-                const int piece = packing.pieces[static_cast<std::size_t>(cell_index(x, y, z))];
-                cube(out, x, y, z, PieceColours[static_cast<std::size_t>(piece)]);
+    // Painter's order: a cube hides only cubes with smaller z, larger y or smaller x. A cell
+    // outside the target is left empty.
+    for (int z = 0; z < box.z; ++z)
+        for (int y = box.y - 1; y >= 0; --y)
+            for (int x = 0; x < box.x; ++x) {
+                const auto c = static_cast<std::size_t>(x + box.x * (y + box.y * z));
+                if (view.colour[c] != OutsideCell) cube(out, box, x, y, z, colour_of(view, c));
             }
     out += "</g>\n";
     out += "<g font-family=\"sans-serif\" font-size=\"13\" fill=\"#303030\" "
            "text-anchor=\"end\">\n";
-    for (int z = 0; z < BoxZ; ++z) {
-        const ScreenPoint at = project(0, 0, LayerLift * z + 0.5);
+    for (int z = 0; z < box.z; ++z) {
+        const ScreenPoint at = project(box, 0, 0, LayerLift * z + 0.5);
         out += "<text x=\"" + number(at.x - 8) + "\" y=\"" + number(at.y + 4) +
                "\">z=" + std::to_string(z) + "</text>\n";
     }
     out += "</g>\n";
 }
 
-void flat_view(std::string& out, const Packing& packing, double left, double top) {
-    const auto piece_at = [&](int x, int y, int z) {
-        return packing.pieces[static_cast<std::size_t>(cell_index(x, y, z))];
+void flat_view(std::string& out, const Layout& box, const PackingView& view, double left,
+               double top) {
+    const auto cell_at = [&](int x, int y, int z) {
+        return static_cast<std::size_t>(x + box.x * (y + box.y * z));
     };
+    // Cells are told apart by their characters: each copy has its own, '.' outside.
+    const auto piece_at = [&](int x, int y, int z) { return view.text[cell_at(x, y, z)]; };
     std::string cells;
     std::string letters;
     std::string borders;
     std::string labels;
-    for (int z = 0; z < BoxZ; ++z) {
-        const double layer_left = left + z * (BoxX * FlatCell + FlatGap);
-        labels += "<text x=\"" + number(layer_left + BoxX * FlatCell / 2) + "\" y=\"" +
+    for (int z = 0; z < box.z; ++z) {
+        const double layer_left = left + z * (box.x * FlatCell + FlatGap);
+        labels += "<text x=\"" + number(layer_left + box.x * FlatCell / 2) + "\" y=\"" +
                   number(top - 8) + "\">z=" + std::to_string(z) + "</text>\n";
-        for (int y = 0; y < BoxY; ++y)
-            for (int x = 0; x < BoxX; ++x) {
-                const int piece = piece_at(x, y, z);
+        for (int y = 0; y < box.y; ++y)
+            for (int x = 0; x < box.x; ++x) {
+                const char piece = piece_at(x, y, z);
+                const std::size_t c = cell_at(x, y, z);
                 // y grows upwards, as in the terminal drawing.
                 const double cx = layer_left + x * FlatCell;
-                const double cy = top + (BoxY - 1 - y) * FlatCell;
-                cells += "<rect x=\"" + number(cx) + "\" y=\"" + number(cy) + "\" width=\"" +
-                         number(FlatCell) + "\" height=\"" + number(FlatCell) + "\" fill=\"" +
-                         hex(PieceColours[static_cast<std::size_t>(piece)], 100) + "\"/>\n";
-                letters += "<text x=\"" + number(cx + FlatCell / 2) + "\" y=\"" +
-                           number(cy + FlatCell / 2 + 5) + "\">" +
-                           std::string(1, piece_letter(piece)) + "</text>\n";
+                const double cy = top + (box.y - 1 - y) * FlatCell;
+                if (view.colour[c] != OutsideCell) {
+                    cells += "<rect x=\"" + number(cx) + "\" y=\"" + number(cy) + "\" width=\"" +
+                             number(FlatCell) + "\" height=\"" + number(FlatCell) + "\" fill=\"" +
+                             hex(colour_of(view, c), 100) + "\"/>\n";
+                    letters += "<text x=\"" + number(cx + FlatCell / 2) + "\" y=\"" +
+                               number(cy + FlatCell / 2 + 5) + "\">" + escaped(piece) + "</text>\n";
+                }
                 const auto line = [&](double x1, double y1, double x2, double y2) {
                     borders += "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" +
                                number(x2) + "\" y2=\"" + number(y2) + "\"/>\n";
                 };
                 // The right and upper edges of each cell, heavy where another piece or the
                 // layer's border lies beyond; the layer's outline closes the rest.
-                if (x + 1 == BoxX || piece_at(x + 1, y, z) != piece)
+                if (x + 1 == box.x || piece_at(x + 1, y, z) != piece)
                     line(cx + FlatCell, cy, cx + FlatCell, cy + FlatCell);
-                if (y + 1 == BoxY || piece_at(x, y + 1, z) != piece)
+                if (y + 1 == box.y || piece_at(x, y + 1, z) != piece)
                     line(cx, cy, cx + FlatCell, cy);
                 if (x == 0) line(cx, cy, cx, cy + FlatCell);
                 if (y == 0) line(cx, cy + FlatCell, cx + FlatCell, cy + FlatCell);
@@ -144,12 +168,14 @@ void flat_view(std::string& out, const Packing& packing, double left, double top
 
 } // namespace
 
-std::string svg_picture(const Packing& packing) {
-    const double flat_left = Margin + LabelRoom + ExplodedWidth + ViewGap;
-    const double width = flat_left + FlatWidth + Margin;
-    const double height = Margin + ExplodedHeight + CaptionHeight + Margin;
-    const double flat_top = Margin + (ExplodedHeight - FlatHeight) / 2;
-    const std::string text = format_packing(packing);
+std::string svg_picture(const PackingView& view) {
+    const Layout box{view.box.x, view.box.y, view.box.z};
+    const double flat_left = Margin + LabelRoom + box.exploded_width() + ViewGap;
+    const double width = flat_left + box.flat_width() + Margin;
+    const double height = Margin + box.exploded_height() + CaptionHeight + Margin;
+    const double flat_top = Margin + (box.exploded_height() - box.flat_height()) / 2;
+    std::string text;
+    for (const char c : view.text) text += escaped(c);
 
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -158,14 +184,18 @@ std::string svg_picture(const Packing& packing) {
            number(height) + "\">\n";
     out += "<title>Packing " + text + "</title>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    exploded_view(out, packing);
-    flat_view(out, packing, flat_left, flat_top);
+    exploded_view(out, box, view);
+    flat_view(out, box, view, flat_left, flat_top);
     out += "<text x=\"" + number(width / 2) + "\" y=\"" + number(height - Margin) +
            "\" font-family=\"monospace\" font-size=\"12\" fill=\"#303030\" "
            "text-anchor=\"middle\">" +
            text + "</text>\n";
     out += "</svg>\n";
     return out;
+}
+
+std::string svg_picture(const Packing& packing) {
+    return svg_picture(view_of(packing));
 }
 
 } // namespace cubepack::packing

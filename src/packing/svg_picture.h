@@ -4,14 +4,19 @@
 #include <string>
 
 #include "packing/packing_text.h"
+#include "packing/packing_view.h"
 
 namespace cubepack::packing {
 
 // Contract: a complete SVG 1.1 document (no scripts, no external references). On the left,
-// an isometric view of the box with the five layers lifted apart, every cube drawn with
-// three shades of its piece's colour; on the right, the layers z = 0..4 as in the terminal
-// drawing (x across, y up), lettered and with heavy lines between pieces; the 60 letters
-// underneath. The same input always gives the same bytes.
+// an isometric view of the box with its layers lifted apart, every cube drawn with three
+// shades of its piece's colour and the cells outside the target left empty; on the right,
+// the layers z = 0, 1, ... as in the terminal drawing (x across, y up), lettered and with
+// heavy lines between pieces; the text form underneath. The same input always gives the
+// same bytes.
+std::string svg_picture(const PackingView& view);
+
+// The built-in packing: its five layers and its 60 letters.
 std::string svg_picture(const Packing& packing);
 
 } // namespace cubepack::packing

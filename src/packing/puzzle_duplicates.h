@@ -1,0 +1,57 @@
+// Repeats and rotated copies among the packings of any puzzle, by canonical form under its group.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "packing/duplicate_finder.h"
+#include "packing/puzzle_packing.h"
+
+namespace cubepack::packing {
+
+struct PuzzleCanonicalForm {
+    PuzzlePacking packing;    // the least of the turned packings, compared cell by cell
+    std::size_t rotation = 0; // the index in rules.group() of a rotation that gives it
+};
+
+// Two packings are copies of each other under the puzzle's rotations exactly when their
+// canonical forms are equal; the copies of a type are numbered anew in every turned packing,
+// so swapping two identical pieces changes nothing.
+PuzzleCanonicalForm canonical_form(const PuzzleRules& rules, const PuzzlePacking& packing);
+
+class PuzzleDuplicateFinder {
+public:
+    // Contract: rules outlives the finder.
+    explicit PuzzleDuplicateFinder(const PuzzleRules& rules);
+
+    // Contract: records a valid packing seen at place, or, when it or a rotated copy was
+    // recorded before, leaves the record as it was and returns the first sighting. Memory
+    // grows by one entry per distinct packing, about 90 bytes.
+    std::optional<Repeat> add(const PuzzlePacking& packing, LinePlace place);
+
+    [[nodiscard]] std::size_t distinct() const { return seen_.size(); }
+
+private:
+    // A copy's number in as few bits as the copies need, for the target's cells only (the
+    // others are the same in every packing): at most 64 cells of 6 bits.
+    using Key = std::array<std::uint64_t, 6>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept;
+    };
+    struct Sighting {
+        LinePlace place;
+        std::uint8_t rotation = 0;
+    };
+
+    [[nodiscard]] Key pack(const PuzzlePacking& packing) const;
+    [[nodiscard]] PuzzlePacking unpack(const Key& key) const;
+
+    const PuzzleRules& rules_;
+    int bits_ = 1;
+    std::unordered_map<Key, Sighting, KeyHash> seen_;
+};
+
+} // namespace cubepack::packing
