@@ -305,12 +305,6 @@ TEST(CheckCommand, BadPuzzleFilesStopBeforeAnyLine) {
         EXPECT_EQ(none.err, missing + ": cannot be opened: No such file or directory\n");
     }
     std::remove(bad.c_str());
-
-    const ProgramRun index =
-        cubepack({"show", "--index", "1", "--puzzle", example("soma-3x3x3.txt")});
-    EXPECT_EQ(index.status, 2);
-    EXPECT_EQ(index.out, "");
-    EXPECT_EQ(index.err, "cubepack: --index cannot be used with --puzzle yet\n");
 }
 
 // A flat puzzle is one layer; a box of three layers of 2 x 2 draws them side by side, and

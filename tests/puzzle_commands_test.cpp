@@ -121,6 +121,21 @@ TEST(PuzzleCommandsTest, ListMarksCellsOutsideTheShape) {
     }
 }
 
+TEST(PuzzleCommandsTest, ShowIndexDrawsThatLineOfThePuzzlesList) {
+    const std::string soma = example("soma-3x3x3.txt");
+    const ChildRun list = cubepack({"list", "--puzzle", soma, "--limit", "3"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const ChildRun by_text =
+        cubepack({"show", "--color", "never", "--puzzle", soma, split_lines(list.out).back()});
+    const ChildRun by_index =
+        cubepack({"show", "--color", "never", "--puzzle", soma, "--index", "3"});
+    ASSERT_EQ(by_index.status, 0) << by_index.err;
+    EXPECT_EQ(by_index.out, by_text.out);
+    const ChildRun past = cubepack({"show", "--puzzle", soma, "--index", "481"});
+    EXPECT_EQ(past.status, 2);
+    EXPECT_EQ(past.err, "cubepack: --index 481: the list has only 480 packings\n");
+}
+
 TEST(PuzzleCommandsTest, BenchChecksEveryRunAgainstTheWarmUp) {
     const ChildRun run = cubepack({"bench", "-r", "2", "-j", "2", "--puzzle", example("soma-3x3x3.txt")});
     ASSERT_EQ(run.status, 0) << run.err;

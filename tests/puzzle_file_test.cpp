@@ -304,6 +304,7 @@ TEST(PuzzleFileTest, EveryExampleReads) {
         {"pentominoes-6x10.txt", {6, 10, 1}, 60, 12, 12},
         {"pentominoes-3x20.txt", {3, 20, 1}, 60, 12, 12},
         {"pentominoes-8x8-hole.txt", {8, 8, 1}, 60, 12, 12},
+        {"pentominoes-3x4x5.txt", {3, 4, 5}, 60, 12, 12},
         {"tetracubes-2x4x4.txt", {2, 4, 4}, 32, 8, 8},
         {"dominoes-2x2x3.txt", {2, 2, 3}, 12, 1, 6},
         {"symmetric-3x3x1.txt", {3, 3, 1}, 9, 3, 3},

@@ -165,25 +165,22 @@ int show_list_line(const ShowOptions& options, const packing::PuzzleRules& rules
             return 0;
         },
         options.index);
-    list_packings(options.job, output);
+    JobOptions job = options.job;
+    if (const int status = load_job_puzzle(job); status != ExitSuccess) return status;
+    list_packings(job, output);
     if (output.lines_written() < options.index) {
         std::fprintf(stderr, "%s: --index %" PRIu64 ": the list has only %" PRIu64 " packings\n",
                      ProgramName, options.index, output.lines_written());
         return ExitUsage;
     }
     const std::size_t last = text.rfind('\n', text.size() - 2) + 1; // npos + 1 is 0
-    const ViewReading reading = read_view(rules, text.substr(last, 60));
+    const ViewReading reading = read_view(rules, text.substr(last, text.size() - 1 - last));
     if (!reading.ok()) throw std::logic_error("the list wrote a bad line: " + reading.problem);
     const int stop = drawer.draw(reading.view, "index " + std::to_string(options.index));
     return stop >= 0 ? stop : ExitSuccess;
 }
 
 int run_show(const ShowOptions& options) {
-    // The list of a puzzle file's packings is not there yet: only the built-in one's.
-    if (options.index > 0 && !options.job.puzzle.path.empty()) {
-        std::fprintf(stderr, "%s: --index cannot be used with --puzzle yet\n", ProgramName);
-        return ExitUsage;
-    }
     const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.job.puzzle.path);
     if (!puzzle) return ExitUsage;
     const packing::PuzzleRules rules(*puzzle);
