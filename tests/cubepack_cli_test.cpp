@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NoSubcommand",
                     {},
                     2,
-                    "cubepack: a subcommand is required (count, bench, list, show or check)"},
+                    "cubepack: a subcommand is required (count, bench, list, show, check or merge)"},
         CommandCase{"UnknownSubcommand", {"bogus"}, 2, "cubepack: unknown subcommand 'bogus'"},
         CommandCase{"UnknownOption", {"count", "--bogus"}, 2, "cubepack: unknown option '--bogus'"},
         CommandCase{"UnknownTopOption", {"--bogus"}, 2, "cubepack: unknown option '--bogus'"},

@@ -17,6 +17,7 @@
 #include "cli/output.h"
 #include "cli/progress_line.h"
 #include "cli/provenance.h"
+#include "cli/tracked_run.h"
 
 namespace cubepack::cli {
 namespace {
@@ -25,6 +26,7 @@ struct CountOptions {
     JobOptions job;
     bool json = false;
     ProgressMode progress = ProgressMode::Auto;
+    TrackingOptions tracking;
 };
 
 // Ctrl-C and SIGTERM go to the calling thread, the one that draws the progress line, so
@@ -35,6 +37,39 @@ void block_interrupts_in_this_thread() {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// What the built-in job's fingerprint hashes in place of a puzzle file's normal form.
+constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
+// The rotations of the 3 x 4 x 5 box; each packing is counted once with its rotated copies.
+constexpr int BuiltInGroupOrder = 4;
+
+// count with --journal or --shard: the parts run through the journal, the report for a shard.
+int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
+                      std::optional<ProgressLine>& line) {
+    const auto begin = std::chrono::steady_clock::now();
+    journal::JobIdentity identity;
+    TrackedRun tracked;
+    try {
+        const ReleaseJobAtExit release;
+        const PackingJob job = prepare_job(options.job.scope);
+        identity = {journal::job_fingerprint(BuiltInPuzzleName, false,
+                                             options.job.scope.split_depth,
+                                             options.job.scope.items),
+                    job.parts.size(), std::string(journal::MethodSymmetryPiece), BuiltInGroupOrder};
+        const ResultTask task = [&job](std::uint32_t part) {
+            return journal::PartResult{part, count_part(job.parts[part]), {}};
+        };
+        tracked =
+            run_tracked(identity, hand_out_order(job.parts), task, pool, options.tracking, begin);
+    } catch (const journal::InputError& e) {
+        if (line) line->clear();
+        return report_input_error(e);
+    }
+    if (line) line->clear();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
+    return write_output(
+        tracked_count_report(identity, tracked, seconds.count(), options.tracking, options.json));
 }
 
 int run_count(const CountOptions& options) {
@@ -51,6 +86,7 @@ int run_count(const CountOptions& options) {
             line->show({p.parts_done, p.parts_total, p.packings, elapsed.count()});
         };
     }
+    if (options.tracking.any()) return run_tracked_count(options, pool, line);
     const CountRun run = count_packings(pool, options.job.scope);
     if (line) line->clear();
     if (options.json) {
@@ -85,6 +121,7 @@ void add_count_command(CLI::App& app, CommandTable& commands) {
                   "Print one JSON object (total, seconds, rate, workers, parts, per worker) "
                   "instead of the line");
     add_progress_option(*sub, options->progress);
+    add_tracking_options(*sub, options->tracking, true);
     commands.emplace_back(sub, [options] { return run_count(*options); });
 }
 
