@@ -128,11 +128,13 @@ void check_parts(std::span<const ResultInput> inputs, MergeOutcome& out) {
                 repeats[{static_cast<std::size_t>(where), k}].push_back(r.part);
         }
     }
-    for (const auto& [pair, parts] : repeats)
+    for (auto& [pair, parts] : repeats) {
+        std::sort(parts.begin(), parts.end());
         out.problems.push_back(
             inputs[pair.second].name + " counts again " + std::to_string(parts.size()) + " part" +
             (parts.size() == 1 ? "" : "s") + " of " + inputs[pair.first].name + ": " +
             named_list(parts, [](std::uint32_t p) { return std::to_string(p); }));
+    }
     if (!disagreements.empty()) {
         const std::size_t shown = std::min(disagreements.size(), NamedAtMost);
         out.problems.insert(out.problems.end(), disagreements.begin(),
