@@ -91,7 +91,10 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
         const std::uint64_t packings = r.packings;
         if (out != nullptr) {
             out->append(r);
-            if (kill_after != 0 && ++recorded == kill_after) std::raise(SIGKILL);
+            if (kill_after != 0 && ++recorded == kill_after) {
+                out->sync();
+                std::raise(SIGKILL);
+            }
         }
         results[part] = std::move(r); // each part has one writer
         return packings;
@@ -105,6 +108,7 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
         out->append_run({seconds.count(), pool.workers});
     }
+    if (out != nullptr) out->sync(); // a failed write fails the run rather than the next one
     return run;
 }
 

@@ -42,8 +42,9 @@ struct TrackedRun {
 // Contract: order is the job's hand-out order, every part once. Runs, on the pool, the parts
 // of the shard (all parts without one) that the journal has not recorded, in that order, and
 // records each in the journal as it ends; once all are done, a time line (seconds since
-// started). A torn journal line is reported on standard error as a warning. Throws
-// journal::InputError for a journal that cannot be used, with nothing counted.
+// started), and returns when the journal is on disk. A torn journal line is reported on standard
+// error as a warning. Throws journal::InputError for a journal that cannot be used, with nothing
+// counted.
 TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std::uint32_t> order,
                        const ResultTask& task, const PoolOptions& pool,
                        const TrackingOptions& tracking,

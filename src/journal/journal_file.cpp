@@ -440,41 +440,62 @@ OpenedJournal open_journal(const std::string& path, const JobIdentity& identity,
     return JournalOpener::open(path, {identity, shard});
 }
 
+Journal::Journal(Key, std::string path, int fd)
+    : path_(std::move(path)), fd_(fd), writer_([this] { write_queued(); }) {}
+
 Journal::~Journal() {
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    queued_work_.notify_one();
+    writer_.join();
     ::close(fd_);
 }
 
 void Journal::append(const PartResult& result) {
-    append_line(part_line(result));
+    queue(part_line(result));
 }
 
 void Journal::append_run(const JournalRun& run) {
-    append_line(run_line(run));
+    queue(run_line(run));
 }
 
-void Journal::append_line(std::string line) {
-    std::unique_lock<std::mutex> guard(lock_);
-    pending_ += line;
-    const std::uint64_t mine = ++queued_;
-    while (durable_ < mine) {
+void Journal::queue(std::string line) {
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
         if (!failure_.empty()) throw std::runtime_error(failure_);
-        if (syncing_) {
-            synced_.wait(guard);
-            continue;
-        }
-        // This thread syncs everything queued so far; others queue behind it meanwhile.
-        syncing_ = true;
+        pending_ += line;
+        ++queued_;
+    }
+    queued_work_.notify_one();
+}
+
+void Journal::sync() {
+    std::unique_lock<std::mutex> guard(lock_);
+    const std::uint64_t wanted = queued_;
+    synced_.wait(guard, [&] { return durable_ >= wanted || !failure_.empty(); });
+    if (durable_ < wanted) throw std::runtime_error(failure_);
+}
+
+void Journal::write_queued() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        queued_work_.wait(guard, [this] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty()) return; // stopping, with everything written
         const std::string batch = std::move(pending_);
         pending_.clear();
         const std::uint64_t upto = queued_;
         guard.unlock();
         const std::string why = write_and_sync(fd_, batch);
         guard.lock();
-        syncing_ = false;
-        if (why.empty())
-            durable_ = upto;
-        else
+        if (!why.empty()) {
+            // Nothing more is written: the lines after a failed one would not be read back.
             failure_ = "cannot write the journal " + path_ + ": " + why;
+            synced_.notify_all();
+            return;
+        }
+        durable_ = upto;
         synced_.notify_all();
     }
 }

@@ -1,5 +1,6 @@
-// The journal of a long count: one self-checking text line per finished part, made durable
-// before the part counts as done, so that a crash loses at most the parts in flight.
+// The journal of a long count: one self-checking text line per finished part, on disk about
+// one sync after the part ends, so that a crash loses only the parts in flight and the lines
+// of the sync under way.
 //
 // The form, one line each, every line ending in " #" and the 8 hex digits of its checksum
 // (the low 32 bits of FNV-1a over the bytes before " #"):
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,33 +69,43 @@ class Journal {
     struct Key {}; // only the opener makes one
 
 public:
-    Journal(Key, std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    // Starts the journal's writer thread; throws std::system_error when it cannot start.
+    Journal(Key, std::string path, int fd);
+    // Writes and syncs what is queued (a failure there goes unreported: call sync first to
+    // see it), then closes the file.
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    // Returns once the line is on disk (written and fdatasync'ed). Appends that arrive while
-    // one thread syncs are written and synced together by the next, so the workers wait on
-    // the disk about once per sync rather than once per part. Throws std::runtime_error when
-    // the file cannot be written; every later append then throws too.
+    // Queues the line and returns at once. The journal's own thread writes and fdatasyncs
+    // the queue over and over, everything queued meanwhile in one go, so a line is on disk
+    // about one sync after it was queued and the workers never wait on the disk. Throws
+    // std::runtime_error once a write has failed.
     void append(const PartResult& result);
     void append_run(const JournalRun& run);
+
+    // Returns once everything queued so far is on disk; throws std::runtime_error naming the
+    // file and the reason when a write failed.
+    void sync();
 
     [[nodiscard]] const std::string& path() const { return path_; }
 
 private:
     friend struct JournalOpener;
-    void append_line(std::string line);
+    void queue(std::string line);
+    void write_queued();
 
     std::string path_;
     int fd_ = -1;
     std::mutex lock_; // guards what follows
+    std::condition_variable queued_work_;
     std::condition_variable synced_;
     std::string pending_; // lines queued for the next sync
     std::uint64_t queued_ = 0;
     std::uint64_t durable_ = 0;
-    bool syncing_ = false;
+    bool stopping_ = false;
     std::string failure_;
+    std::thread writer_; // last: it starts once everything above is set up
 };
 
 struct OpenedJournal {
