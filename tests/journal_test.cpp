@@ -170,6 +170,16 @@ TEST_F(JournalTest, RecordsPartsAndRunsAndGivesThemBack) {
     EXPECT_EQ(contents.warning, "");
 }
 
+// The largest group and counts at their widest still make a line the reader takes.
+TEST_F(JournalTest, TheLongestLineRoundTrips) {
+    const JobIdentity cube{7, MaxPartCount, std::string(MethodBurnside), MaxGroupOrder};
+    const PartResult widest{static_cast<std::uint32_t>(MaxPartCount - 1), UINT64_MAX,
+                            std::vector<std::uint64_t>(MaxGroupOrder - 1, UINT64_MAX)};
+    EXPECT_LE(part_line(widest).size(), MaxJournalLineBytes + 1); // with its newline
+    open_journal(path_, cube).journal->append(widest);
+    EXPECT_EQ(open_journal(path_, cube).recorded, std::vector<PartResult>{widest});
+}
+
 // Workers append at once: every line lands whole, once, whichever thread syncs it.
 TEST_F(JournalTest, AppendsFromManyThreadsAllLand) {
     constexpr std::uint32_t Threads = 6;

@@ -19,9 +19,9 @@ inline constexpr std::string_view MethodSymmetryPiece = "symmetry-piece"; // eac
 inline constexpr std::string_view MethodBurnside = "burnside"; // plus fixed counts, / group order
 inline constexpr std::string_view MethodAll = "all";           // every packing, copies included
 
-// Bounds on what a result file may claim, so that reading one stays small: a rotation group of
-// a box has at most 24 elements, and the finest split of any job is far below 2^24 parts.
-inline constexpr int MaxGroupOrder = 48;
+// Bounds on what a result file may claim, so that reading one stays small: the rotations of a
+// cube, 24, are the most any box has, and the finest split of any job is far below 2^24 parts.
+inline constexpr int MaxGroupOrder = 24;
 inline constexpr std::size_t MaxPartCount = std::size_t{1} << 24;
 
 struct JobIdentity {
