@@ -367,8 +367,8 @@ std::string run_line(const JournalRun& run) {
 std::uint64_t journal_size_limit(const JournalHeader& header) {
     // A part line: "p", its number, its count and group_order - 1 fixed counts, each at most
     // 20 digits and a space, and the seal.
-    const auto part_bytes =
-        static_cast<std::uint64_t>(2 + 11 + 21 * header.identity.group_order + SealBytes + 1);
+    const std::uint64_t part_bytes =
+        2 + 11 + 21 * static_cast<std::uint64_t>(header.identity.group_order) + SealBytes + 1;
     const std::uint64_t run_bytes = 64;
     return MaxJournalLineBytes + header.identity.part_count * part_bytes +
            MaxJournalRuns * run_bytes;
