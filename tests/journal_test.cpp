@@ -79,10 +79,10 @@ TEST(ShardTest, ParsesOnlyPlainIndexOverCount) {
     for (const auto& [text, index, count] : std::vector<std::tuple<std::string, int, int>>{
              {"0/1", 0, 1}, {"2/8", 2, 8}, {"999999/1000000", 999999, 1000000}}) {
         const auto shard = parse_shard(text);
-        ASSERT_TRUE(std::holds_alternative<ShardSpec>(shard)) << text;
-        EXPECT_EQ(std::get<ShardSpec>(shard), (ShardSpec{static_cast<std::uint32_t>(index),
-                                                         static_cast<std::uint32_t>(count)}));
-        EXPECT_EQ(shard_text(std::get<ShardSpec>(shard)), text);
+        ASSERT_TRUE(std::holds_alternative<Shard>(shard)) << text;
+        EXPECT_EQ(std::get<Shard>(shard),
+                  (Shard{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(count)}));
+        EXPECT_EQ(shard_text(std::get<Shard>(shard)), text);
     }
     for (const std::string text :
          {"",     "1",    "/",     "1/",   "/3",    "3/3",       "4/3",
@@ -166,7 +166,7 @@ TEST_F(JournalTest, RecordsPartsAndRunsAndGivesThemBack) {
     ASSERT_EQ(contents.runs.size(), 1U);
     EXPECT_EQ(contents.runs[0].seconds, 1.25);
     EXPECT_EQ(contents.runs[0].workers, 3);
-    EXPECT_EQ(contents.header.shard, (ShardSpec{2, 5}));
+    EXPECT_EQ(contents.header.shard, (Shard{2, 5}));
     EXPECT_EQ(contents.warning, "");
 }
 
@@ -251,7 +251,7 @@ TEST_F(JournalTest, RefusesTheJournalOfAnotherJobOrShardAndLeavesItAlone) {
     const std::string before = read_file(path_);
     struct Other {
         JobIdentity identity;
-        ShardSpec shard;
+        Shard shard;
         std::string says;
     };
     JobIdentity fingerprint = burnside_job(), parts = fingerprint, method = fingerprint,

@@ -45,7 +45,7 @@ int run_list(const ListOptions& options) {
 } // namespace
 
 std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
-                            const std::optional<journal::ShardSpec>& shard) {
+                            const std::optional<journal::Shard>& shard) {
     const ReleaseJobAtExit release;
     const PackingJob job = prepare_job(options.scope);
     // Handed out in list order, so that the texts waiting for an earlier part stay few; a

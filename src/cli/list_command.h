@@ -15,7 +15,7 @@ namespace cubepack::cli {
 // Contract: writes the packings of the whole job, or of one shard's parts, in work-list
 // order, through output until it closes; returns the packings recorded.
 std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
-                            const std::optional<journal::ShardSpec>& shard = std::nullopt);
+                            const std::optional<journal::Shard>& shard = std::nullopt);
 
 void add_list_command(CLI::App& app, CommandTable& commands);
 

@@ -35,7 +35,7 @@ void add_tracking_options(CLI::App& sub, TrackingOptions& tracking, bool with_jo
     sub.add_option_function<std::string>(
            "--shard",
            [&tracking](const std::string& text) {
-               tracking.shard = std::get<journal::ShardSpec>(journal::parse_shard(text));
+               tracking.shard = std::get<journal::Shard>(journal::parse_shard(text));
            },
            "Run only shard I of N (0 <= I < N): an even share of the parts, the same on every "
            "machine; 'cubepack merge' adds the shards' results up")
@@ -58,7 +58,7 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
                        const ResultTask& task, const PoolOptions& pool,
                        const TrackingOptions& tracking,
                        std::chrono::steady_clock::time_point started) {
-    const journal::ShardSpec shard = tracking.shard.value_or(journal::ShardSpec{});
+    const journal::Shard shard = tracking.shard.value_or(journal::Shard{});
     std::vector<std::uint32_t> todo = journal::shard_parts(order, shard);
 
     TrackedRun run;
@@ -150,7 +150,7 @@ std::string tracked_count_report(const journal::JobIdentity& identity, const Tra
 }
 
 std::vector<std::uint32_t> listed_parts(std::span<const std::uint32_t> order,
-                                        const std::optional<journal::ShardSpec>& shard) {
+                                        const std::optional<journal::Shard>& shard) {
     std::vector<std::uint32_t> parts = shard
                                            ? journal::shard_parts(order, *shard)
                                            : std::vector<std::uint32_t>(order.begin(), order.end());

@@ -22,7 +22,7 @@ namespace cubepack::cli {
 
 struct TrackingOptions {
     std::string journal; // empty: none
-    std::optional<journal::ShardSpec> shard;
+    std::optional<journal::Shard> shard;
 
     [[nodiscard]] bool any() const { return !journal.empty() || shard.has_value(); }
 };
@@ -59,7 +59,7 @@ std::string tracked_count_report(const journal::JobIdentity& identity, const Tra
 
 // The parts a list run writes: the shard's (all without one), in part order.
 std::vector<std::uint32_t> listed_parts(std::span<const std::uint32_t> order,
-                                        const std::optional<journal::ShardSpec>& shard);
+                                        const std::optional<journal::Shard>& shard);
 
 // "cubepack: MESSAGE" on standard error; returns the status for bad input, 2.
 int report_input_error(const journal::InputError& error);

@@ -97,9 +97,9 @@ std::variant<JournalHeader, std::string> parse_header(std::string_view body) {
     h.identity = {*fp, static_cast<std::size_t>(*count), std::string(*method),
                   static_cast<int>(*order)};
     if (const std::string why = identity_problem(h.identity); !why.empty()) return why;
-    const auto spec = parse_shard(*shard);
-    if (const auto* why = std::get_if<std::string>(&spec)) return "bad shard: " + *why;
-    h.shard = std::get<ShardSpec>(spec);
+    const auto parsed = parse_shard(*shard);
+    if (const auto* why = std::get_if<std::string>(&parsed)) return "bad shard: " + *why;
+    h.shard = std::get<Shard>(parsed);
     return h;
 }
 
@@ -436,7 +436,7 @@ struct JournalOpener {
     }
 };
 
-OpenedJournal open_journal(const std::string& path, const JobIdentity& identity, ShardSpec shard) {
+OpenedJournal open_journal(const std::string& path, const JobIdentity& identity, Shard shard) {
     return JournalOpener::open(path, {identity, shard});
 }
 

@@ -36,7 +36,7 @@ inline constexpr std::size_t MaxJournalRuns = 100'000;
 
 struct JournalHeader {
     JobIdentity identity;
-    ShardSpec shard;
+    Shard shard;
 };
 
 struct JournalRun {
@@ -121,7 +121,6 @@ struct OpenedJournal {
 // is appended. Throws InputError naming the file for one that cannot be read or written, is
 // not a journal, is locked by another run, or belongs to another job or shard (the message
 // says which field differs); the file is then left as it was.
-OpenedJournal open_journal(const std::string& path, const JobIdentity& identity,
-                           ShardSpec shard = {});
+OpenedJournal open_journal(const std::string& path, const JobIdentity& identity, Shard shard = {});
 
 } // namespace cubepack::journal

@@ -17,7 +17,7 @@ struct ResultInput {
     std::string name;
     bool journal = false;
     JobIdentity identity;
-    ShardSpec shard;
+    Shard shard;
     // A shard result's run; for a journal, its runs one after another (seconds added up,
     // the most workers any of them had). 0 workers: no run of it ended.
     double seconds = 0.0;

@@ -24,7 +24,7 @@ inline constexpr std::uint64_t MaxShardResultBytes = std::uint64_t{64} << 20;
 
 struct ShardResult {
     JobIdentity identity;
-    ShardSpec shard;
+    Shard shard;
     double seconds = 0.0;
     int workers = 1;
     std::vector<PartResult> parts;
