@@ -12,6 +12,7 @@
 #include "cli/check_command.h"
 #include "cli/count_command.h"
 #include "cli/list_command.h"
+#include "cli/merge_command.h"
 #include "cli/output.h"
 #include "cli/provenance.h"
 #include "cli/show_command.h"
@@ -47,6 +48,7 @@ int run_command_line(int argc, const char* const* argv) {
     add_list_command(app, commands);
     add_check_command(app, commands);
     add_show_command(app, commands);
+    add_merge_command(app, commands);
 
     try {
         app.parse(argc, argv);
@@ -80,7 +82,7 @@ int run_command_line(int argc, const char* const* argv) {
                 return ExitFailure;
             }
         }
-    return usage_error("a subcommand is required (count, bench, list, show or check)");
+    return usage_error("a subcommand is required (count, bench, list, show, check or merge)");
 }
 
 } // namespace cubepack::cli

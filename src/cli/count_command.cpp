@@ -12,12 +12,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/count_report.h"
 #include "cli/cpu_affinity.h"
 #include "cli/output.h"
 #include "cli/progress_line.h"
 #include "cli/provenance.h"
+#include "cli/tracked_run.h"
+#include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::cli {
 namespace {
@@ -26,6 +30,7 @@ struct CountOptions {
     JobOptions job;
     bool json = false;
     ProgressMode progress = ProgressMode::Auto;
+    TrackingOptions tracking;
 };
 
 // Ctrl-C and SIGTERM go to the calling thread, the one that draws the progress line, so
@@ -36,6 +41,53 @@ void block_interrupts_in_this_thread() {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
+// split comes from the built-in tables, not from the normal form of its file.
+constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
+
+// The job's identity: a puzzle's split is made from its normal form, so that is what the
+// fingerprint hashes.
+journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) {
+    const std::string puzzle = scope.puzzle != nullptr
+                                   ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
+                                   : std::string(BuiltInPuzzleName);
+    return {journal::job_fingerprint(puzzle, scope.all, scope.split_depth, scope.items),
+            job.parts.size(), std::string(method_name(job.method)),
+            static_cast<int>(job.rotations.size())};
+}
+
+// count with --journal or --shard: the parts run through the journal, the report for a shard.
+int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
+                      std::optional<ProgressLine>& line) {
+    const auto begin = std::chrono::steady_clock::now();
+    journal::JobIdentity identity;
+    TrackedRun tracked;
+    try {
+        const ReleaseJobAtExit release;
+        const PackingJob job = prepare_job(options.job.scope);
+        identity = job_identity(options.job.scope, job);
+        const ResultTask task = [&job](std::uint32_t part) {
+            // Burnside's lemma needs, besides every packing, those each rotation but the
+            // identity leaves unchanged.
+            std::vector<std::uint64_t> fixed(job.rotations.size());
+            const std::uint64_t packings = count_job_part(job, part, fixed);
+            if (job.method != CountMethod::Burnside) fixed.clear();
+            else fixed.erase(fixed.begin());
+            return journal::PartResult{part, packings, std::move(fixed)};
+        };
+        tracked =
+            run_tracked(identity, hand_out_order(job.parts), task, pool, options.tracking, begin);
+    } catch (const journal::InputError& e) {
+        if (line) line->clear();
+        return report_input_error(e);
+    }
+    if (line) line->clear();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
+    return write_output(
+        tracked_count_report(identity, tracked, seconds.count(), options.tracking, options.json,
+                             puzzle_label(options.job.puzzle)));
 }
 
 int run_count(CountOptions options) {
@@ -53,6 +105,7 @@ int run_count(CountOptions options) {
             line->show({p.parts_done, p.parts_total, p.packings, elapsed.count()});
         };
     }
+    if (options.tracking.any()) return run_tracked_count(options, pool, line);
     const CountRun run = count_packings(pool, options.job.scope);
     if (line) line->clear();
     if (options.json) {
@@ -100,6 +153,7 @@ void add_count_command(CLI::App& app, CommandTable& commands) {
                   "Print one JSON object (total, seconds, rate, workers, parts, per worker, "
                   "puzzle and counting method) instead of the line");
     add_progress_option(*sub, options->progress);
+    add_tracking_options(*sub, options->tracking, true);
     commands.emplace_back(sub, [options] { return run_count(*options); });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/count_command.h"
+#include "cli/tracked_run.h"
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
 
@@ -22,6 +23,7 @@ inline constexpr std::uint64_t MaxLimit = std::uint64_t{1} << 48;
 struct ListOptions {
     JobOptions job;
     std::uint64_t limit = 0;
+    TrackingOptions tracking; // --shard only
 };
 
 // Thrown by a worker's task once the output has closed, to stop the pool.
@@ -32,7 +34,7 @@ int run_list(ListOptions options) {
     // A reader that goes away is an EPIPE to handle, not a signal that kills the run.
     std::signal(SIGPIPE, SIG_IGN);
     OrderedOutput output(write_to_stdout, options.limit);
-    list_packings(options.job, output);
+    list_packings(options.job, output, options.tracking.shard);
     if (output.end() == OrderedOutput::End::WriteError) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
                      std::strerror(output.error()));
@@ -43,27 +45,32 @@ int run_list(ListOptions options) {
 
 } // namespace
 
-std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output) {
+std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
+                            const std::optional<journal::Shard>& shard) {
     const ReleaseJobAtExit release;
     const PackingJob job = prepare_job(options.scope);
-    // Handed out in list order, so that the texts waiting for an earlier part stay few.
-    std::vector<std::uint32_t> order(job.parts.size());
+    // Handed out in list order, so that the texts waiting for an earlier part stay few; a
+    // shard writes its own parts, dealt as count deals them, in the same order.
+    std::vector<std::uint32_t> parts(job.parts.size());
+    std::iota(parts.begin(), parts.end(), 0U);
+    if (shard) parts = listed_parts(hand_out_order(job.parts), shard);
+    std::vector<std::uint32_t> order(parts.size());
     std::iota(order.begin(), order.end(), 0U);
-    const auto task = [&](std::uint32_t part) -> std::uint64_t {
+    const auto task = [&](std::uint32_t slot) -> std::uint64_t {
         if (output.closed()) throw OutputClosed{};
-        const WorkPart& p = job.parts[part];
+        const WorkPart& p = job.parts[parts[slot]];
         std::string text;
         const std::uint64_t found =
             record_part(p, job.list[p.item], job.pivot, job.characters, job.blank, text,
                         job.method == CountMethod::Burnside ? std::span(job.rotations)
                                                             : std::span<const CellImage>());
-        output.deliver(part, std::move(text));
+        output.deliver(slot, std::move(text));
         return found;
     };
     PoolOptions pool;
     pool.workers = options.workers;
     try {
-        return run_pool(order, job.parts.size(), task, pool).total;
+        return run_pool(order, parts.size(), task, pool).total;
     } catch (const OutputClosed&) {
         return output.lines_written();
     }
@@ -78,6 +85,7 @@ void add_list_command(CLI::App& app, CommandTable& commands) {
     sub->add_option("--limit", options->limit, "Stop after the first K packings")
         ->check(CLI::Range(std::uint64_t{1}, MaxLimit).description(""))
         ->type_name("K");
+    add_tracking_options(*sub, options->tracking, false);
     sub->footer("A line names, cell by cell (cell = x + 3y + 12z), the piece covering it: A to "
                 "L for pieces 0 to 11. A puzzle file's lines have one character a cell of its "
                 "box (cell = x + X*y + X*Y*z): the piece's name, another character for each "

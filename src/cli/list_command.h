@@ -2,17 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/command_line.h"
 #include "cli/count_command.h"
 #include "cli/ordered_output.h"
+#include "journal/shard.h"
 
 namespace cubepack::cli {
 
-// Contract: writes the packings of the whole job, in work-list order, through output until
-// it closes; returns the packings recorded.
-std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output);
+// Contract: writes the packings of the whole job, or of one shard's parts, in work-list
+// order, through output until it closes; returns the packings recorded.
+std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
+                            const std::optional<journal::Shard>& shard = std::nullopt);
 
 void add_list_command(CLI::App& app, CommandTable& commands);
 

@@ -1,0 +1,76 @@
+// What identifies a counting job across runs and machines, one part's result, and the total.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cubepack::journal {
+
+// Goes into every fingerprint: raised whenever the split, the part numbering or what a part's
+// result holds changes, so that results of an older build are refused rather than mixed in.
+inline constexpr std::uint32_t JobFormatVersion = 1;
+
+// The ways a count reduces its parts' results to the total.
+inline constexpr std::string_view MethodSymmetryPiece = "symmetry-piece"; // each part: its share
+inline constexpr std::string_view MethodBurnside = "burnside"; // plus fixed counts, / group order
+inline constexpr std::string_view MethodAll = "all";           // every packing, copies included
+
+// Bounds on what a result file may claim, so that reading one stays small: the rotations of a
+// cube, 24, are the most any box has, and the finest split of any job is far below 2^24 parts.
+inline constexpr int MaxGroupOrder = 24;
+inline constexpr std::size_t MaxPartCount = std::size_t{1} << 24;
+
+struct JobIdentity {
+    std::uint64_t fingerprint = 0;
+    std::size_t part_count = 0;
+    std::string method; // one of the Method* names
+    int group_order = 1;
+
+    friend bool operator==(const JobIdentity&, const JobIdentity&) = default;
+};
+
+struct PartResult {
+    std::uint32_t part = 0;
+    std::uint64_t packings = 0;
+    // Burnside only: for each non-identity rotation of the group, the packings of the part
+    // that it leaves unchanged (group_order - 1 entries); empty otherwise.
+    std::vector<std::uint64_t> fixed;
+
+    friend bool operator==(const PartResult&, const PartResult&) = default;
+};
+
+// The fingerprint of a job: FNV-1a over the format version, the options that change the
+// count or the split (--all, the split depth, the items limit) and the puzzle's normal form,
+// each on its own line. The puzzle text is opaque here: a puzzle file's normal form, or a
+// fixed name for the built-in tables.
+std::uint64_t job_fingerprint(std::string_view puzzle_normal_form, bool all, int split_depth,
+                              std::uint32_t items);
+
+// 16 lowercase hex digits, and back (nullopt unless exactly that form).
+std::string fingerprint_text(std::uint64_t fingerprint);
+std::optional<std::uint64_t> parse_fingerprint(std::string_view text);
+
+bool is_known_method(std::string_view method);
+
+// Why an identity read from a file cannot be one (empty when it can): an unknown method, a
+// group order or part count out of bounds.
+std::string identity_problem(const JobIdentity& identity);
+
+// Why a part's result does not fit the identity (empty when it does): its number is out of
+// range, or it holds the wrong number of fixed counts for the method.
+std::string result_problem(const JobIdentity& identity, const PartResult& result);
+
+// The total of a complete set of results: the sum of the packings, or for Burnside's lemma
+// (the sum of the packings and of every fixed count) / group order. nullopt when the sum
+// overflows or, for Burnside, does not divide: the counts cannot all be right.
+std::optional<std::uint64_t> job_total(const JobIdentity& identity,
+                                       std::span<const PartResult> results);
+
+// Strict decimal: digits only, no sign, no leading zero (but "0"), at most max.
+std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t max = UINT64_MAX);
+
+} // namespace cubepack::journal

@@ -1,0 +1,224 @@
+// Reading merge's inputs and checking them as one set.
+#include "journal/result_merge.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "journal/input_error.h"
+#include "journal/journal_file.h"
+#include "journal/shard_result.h"
+
+namespace cubepack::journal {
+namespace {
+
+// At most this many part numbers or shards are named in one message; the rest are counted.
+constexpr std::size_t NamedAtMost = 10;
+
+std::string file_text(const std::string& path, std::uint64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw InputError("cannot open " + path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw InputError(path + ": not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > limit)
+        throw InputError(path + ": " + std::to_string(info.st_size) +
+                         " bytes, more than a shard result may hold");
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw InputError("cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
+bool starts_journal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false; // the reader that follows names the reason
+    std::string start(JournalMagic.size(), '\0');
+    const ssize_t n = ::read(fd, start.data(), start.size());
+    ::close(fd);
+    return n == static_cast<ssize_t>(start.size()) && start == JournalMagic;
+}
+
+// "a, b, c" and "and K more" past the first few.
+template <typename T, typename Name>
+std::string named_list(const std::vector<T>& items, Name name) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size() && i < NamedAtMost; ++i)
+        text += (i == 0 ? "" : ", ") + name(items[i]);
+    if (items.size() > NamedAtMost)
+        text += " and " + std::to_string(items.size() - NamedAtMost) + " more";
+    return text;
+}
+
+std::string times(std::size_t n) {
+    return n == 2 ? "twice" : std::to_string(n) + " times";
+}
+
+void check_shards(std::span<const ResultInput> inputs, std::vector<std::string>& problems) {
+    const std::uint32_t count = inputs.front().shard.count;
+    for (const ResultInput& in : inputs)
+        if (in.shard.count != count) return; // splits of different N: only parts can be checked
+    std::map<std::uint32_t, std::vector<std::string>> given;
+    for (const ResultInput& in : inputs) given[in.shard.index].push_back(in.name);
+    for (const auto& [index, names] : given)
+        if (names.size() > 1)
+            problems.push_back("shard " + shard_text({index, count}) + " given " +
+                               times(names.size()) + ": " +
+                               named_list(names, [](const std::string& n) { return n; }));
+    std::vector<std::uint32_t> missing;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (given.find(i) == given.end()) missing.push_back(i);
+    if (!missing.empty())
+        problems.push_back(std::string(missing.size() == 1 ? "shard " : "shards ") +
+                           named_list(missing,
+                                      [count](std::uint32_t i) {
+                                          return shard_text({i, count});
+                                      }) +
+                           (missing.size() == 1 ? " is missing" : " are missing"));
+}
+
+void check_parts(std::span<const ResultInput> inputs, MergeOutcome& out) {
+    const std::size_t part_count = out.identity.part_count;
+    // Where each part was first found: its input and its place there.
+    std::vector<std::pair<std::int32_t, std::uint32_t>> first(part_count, {-1, 0});
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::uint32_t>> repeats;
+    std::vector<std::string> disagreements;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const ResultInput& in = inputs[k];
+        const std::size_t want = shard_part_count(part_count, in.shard);
+        if (in.parts.size() < want)
+            out.problems.push_back(in.name + ": shard " + shard_text(in.shard) + " holds " +
+                                   std::to_string(in.parts.size()) + " of its " +
+                                   std::to_string(want) +
+                                   " parts, a run that did not finish (run it again with its "
+                                   "journal)");
+        for (std::uint32_t i = 0; i < in.parts.size(); ++i) {
+            const PartResult& r = in.parts[i];
+            auto& [where, place] = first[r.part];
+            if (where < 0) {
+                where = static_cast<std::int32_t>(k);
+                place = i;
+                continue;
+            }
+            const ResultInput& earlier = inputs[static_cast<std::size_t>(where)];
+            const PartResult& before = earlier.parts[place];
+            if (!(before == r)) {
+                disagreements.push_back("part " + std::to_string(r.part) + " has " +
+                                        std::to_string(before.packings) + " packings in " +
+                                        earlier.name + " but " + std::to_string(r.packings) +
+                                        " in " + in.name);
+            }
+            if (!(earlier.shard == in.shard)) // else named already as a shard given twice
+                repeats[{static_cast<std::size_t>(where), k}].push_back(r.part);
+        }
+    }
+    for (auto& [pair, parts] : repeats) {
+        std::sort(parts.begin(), parts.end());
+        out.problems.push_back(
+            inputs[pair.second].name + " counts again " + std::to_string(parts.size()) + " part" +
+            (parts.size() == 1 ? "" : "s") + " of " + inputs[pair.first].name + ": " +
+            named_list(parts, [](std::uint32_t p) { return std::to_string(p); }));
+    }
+    if (!disagreements.empty()) {
+        const std::size_t shown = std::min(disagreements.size(), NamedAtMost);
+        out.problems.insert(out.problems.end(), disagreements.begin(),
+                            disagreements.begin() + static_cast<std::ptrdiff_t>(shown));
+        if (disagreements.size() > shown)
+            out.problems.push_back("and " + std::to_string(disagreements.size() - shown) +
+                                   " more parts counted differently");
+    }
+    std::vector<std::uint32_t> missing;
+    for (std::uint32_t p = 0; p < part_count; ++p)
+        if (first[p].first < 0) missing.push_back(p);
+    out.parts = part_count - missing.size();
+    if (!missing.empty())
+        out.problems.push_back(std::to_string(missing.size()) + " of the job's " +
+                               std::to_string(part_count) +
+                               " parts are missing: " + named_list(missing, [](std::uint32_t p) {
+                                   return std::to_string(p);
+                               }));
+}
+
+} // namespace
+
+ResultInput read_result_input(const std::string& path) {
+    ResultInput in;
+    in.name = path;
+    if (starts_journal(path)) {
+        JournalContents contents = read_journal(path);
+        in.journal = true;
+        in.identity = contents.header.identity;
+        in.shard = contents.header.shard;
+        for (const JournalRun& run : contents.runs) {
+            in.seconds += run.seconds;
+            in.workers = std::max(in.workers, run.workers);
+        }
+        in.parts = std::move(contents.results);
+        in.warning = std::move(contents.warning);
+        return in;
+    }
+    const std::string text = file_text(path, MaxShardResultBytes);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || text[first] != '{')
+        throw InputError(path + ":1: neither a cubepack shard result nor a journal");
+    ShardResult result = parse_shard_result(text, path);
+    in.identity = std::move(result.identity);
+    in.shard = result.shard;
+    in.seconds = result.seconds;
+    in.workers = result.workers;
+    in.parts = std::move(result.parts);
+    return in;
+}
+
+MergeOutcome merge_results(std::span<const ResultInput> inputs) {
+    MergeOutcome out;
+    const ResultInput& head = inputs.front();
+    out.identity = head.identity;
+    for (const ResultInput& in : inputs) {
+        out.seconds = std::max(out.seconds, in.seconds);
+        out.workers += in.workers;
+        if (in.identity.fingerprint != head.identity.fingerprint)
+            out.problems.push_back(in.name + " is of another job (fingerprint " +
+                                   fingerprint_text(in.identity.fingerprint) + ") than " +
+                                   head.name + " (" + fingerprint_text(head.identity.fingerprint) +
+                                   ")");
+        else if (!(in.identity == head.identity))
+            out.problems.push_back(in.name + " has the fingerprint of " + head.name +
+                                   " but another part count, method or group order");
+    }
+    if (!out.problems.empty()) return out; // parts of different jobs cannot be compared
+
+    check_shards(inputs, out.problems);
+    check_parts(inputs, out);
+    if (!out.problems.empty()) return out;
+
+    std::vector<PartResult> all;
+    all.reserve(out.parts);
+    for (const ResultInput& in : inputs) all.insert(all.end(), in.parts.begin(), in.parts.end());
+    const auto total = job_total(out.identity, all);
+    if (!total)
+        out.problems.push_back("the parts' counts do not add up to a whole total (" +
+                               out.identity.method + ", group order " +
+                               std::to_string(out.identity.group_order) + ")");
+    else
+        out.total = *total;
+    return out;
+}
+
+} // namespace cubepack::journal

@@ -1,0 +1,182 @@
+// Writing a shard result and checking one that was read.
+#include "journal/shard_result.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "journal/input_error.h"
+
+namespace cubepack::journal {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string part_array(const PartResult& r) {
+    std::string text = "[" + std::to_string(r.part) + ", " + std::to_string(r.packings);
+    for (const std::uint64_t f : r.fixed) text += ", " + std::to_string(f);
+    return text + "]";
+}
+
+// The 1-based line of a byte offset into text.
+std::size_t line_of(std::string_view text, std::size_t byte) {
+    const std::size_t end = std::min(byte, text.size());
+    return 1 + static_cast<std::size_t>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+}
+
+// Reads the object's fields, each checked as it is taken; every failure names the field.
+class Fields {
+public:
+    Fields(const Json& object, const std::string& name) : object_(object), name_(name) {}
+
+    [[noreturn]] void fail(const std::string& field, const std::string& why) const {
+        throw InputError(name_ + ": " + field + ": " + why);
+    }
+
+    const Json& get(const std::string& field) const {
+        const auto it = object_.find(field);
+        if (it == object_.end()) fail(field, "missing");
+        return *it;
+    }
+
+    std::string text(const std::string& field) const {
+        const Json& v = get(field);
+        if (!v.is_string()) fail(field, "not a string");
+        return v.get<std::string>();
+    }
+
+    std::uint64_t whole(const std::string& field, std::uint64_t max) const {
+        const Json& v = get(field);
+        if (!v.is_number_unsigned() || v.get<std::uint64_t>() > max)
+            fail(field, "not a whole number from 0 to " + std::to_string(max));
+        return v.get<std::uint64_t>();
+    }
+
+    double seconds(const std::string& field) const {
+        const Json& v = get(field);
+        if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0.0)
+            fail(field, "not a number of seconds");
+        return v.get<double>();
+    }
+
+private:
+    const Json& object_;
+    const std::string& name_;
+};
+
+} // namespace
+
+std::string shard_result_text(const ShardResult& result, const nlohmann::ordered_json& extra) {
+    std::uint64_t packings = 0;
+    for (const PartResult& r : result.parts) packings += r.packings;
+    nlohmann::ordered_json head;
+    head["format"] = ShardResultFormat;
+    head["version"] = ShardResultVersion;
+    head["fingerprint"] = fingerprint_text(result.identity.fingerprint);
+    head["method"] = result.identity.method;
+    head["group_order"] = result.identity.group_order;
+    head["part_count"] = result.identity.part_count;
+    head["shard"] = shard_text(result.shard);
+    head["seconds"] = result.seconds;
+    head["workers"] = result.workers;
+    head["packings"] = packings;
+    for (const auto& [key, value] : extra.items()) head[key] = value;
+
+    std::vector<const PartResult*> sorted;
+    for (const PartResult& r : result.parts) sorted.push_back(&r);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const PartResult* a, const PartResult* b) { return a->part < b->part; });
+
+    // The parts one to a line rather than one number to a line, as dump(2) would have them.
+    std::string text = head.dump(2);
+    text.erase(text.size() - 2); // the closing "\n}"
+    text += ",\n  \"parts\": [";
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        text += (i == 0 ? "\n    " : ",\n    ") + part_array(*sorted[i]);
+    text += sorted.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return text;
+}
+
+ShardResult parse_shard_result(std::string_view text, const std::string& name) {
+    if (text.size() > MaxShardResultBytes)
+        throw InputError(name + ": " + std::to_string(text.size()) + " bytes, more than a " +
+                         "shard result may hold");
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        std::string why = e.what();
+        // nlohmann's message: "[json.exception.parse_error.101] parse error at line 1, ...: x"
+        if (const std::size_t colon = why.rfind(": "); colon != std::string::npos)
+            why = why.substr(colon + 2);
+        throw InputError(name + ":" + std::to_string(line_of(text, e.byte)) +
+                         ": not valid JSON: " + why);
+    }
+    if (!doc.is_object()) throw InputError(name + ":1: not a cubepack shard result");
+    const Fields fields(doc, name);
+    if (!doc.contains("format") || !doc["format"].is_string() ||
+        doc["format"].get<std::string>() != ShardResultFormat)
+        throw InputError(name + ": not a cubepack shard result (no \"format\": \"" +
+                         std::string(ShardResultFormat) + "\")");
+    if (fields.whole("version", std::numeric_limits<std::uint32_t>::max()) !=
+        static_cast<std::uint64_t>(ShardResultVersion))
+        fields.fail("version", "this program reads version " + std::to_string(ShardResultVersion));
+
+    ShardResult result;
+    const auto fingerprint = parse_fingerprint(fields.text("fingerprint"));
+    if (!fingerprint) fields.fail("fingerprint", "not 16 lowercase hex digits");
+    result.identity.fingerprint = *fingerprint;
+    result.identity.method = fields.text("method");
+    result.identity.group_order = static_cast<int>(fields.whole("group_order", MaxGroupOrder));
+    result.identity.part_count = static_cast<std::size_t>(fields.whole("part_count", MaxPartCount));
+    if (const std::string why = identity_problem(result.identity); !why.empty())
+        throw InputError(name + ": " + why);
+    const auto shard = parse_shard(fields.text("shard"));
+    if (const auto* why = std::get_if<std::string>(&shard)) fields.fail("shard", *why);
+    result.shard = std::get<Shard>(shard);
+    result.seconds = fields.seconds("seconds");
+    result.workers = static_cast<int>(fields.whole("workers", 1U << 20));
+    const std::uint64_t packings = fields.whole("packings", UINT64_MAX);
+
+    const Json& parts = fields.get("parts");
+    if (!parts.is_array()) fields.fail("parts", "not an array");
+    const std::size_t most = shard_part_count(result.identity.part_count, result.shard);
+    if (parts.size() > most)
+        fields.fail("parts", std::to_string(parts.size()) + " parts, shard " +
+                                 shard_text(result.shard) + " has only " + std::to_string(most));
+    const std::size_t width = result.identity.method == MethodBurnside
+                                  ? static_cast<std::size_t>(result.identity.group_order) + 1
+                                  : 2;
+    std::vector<bool> seen(result.identity.part_count, false);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Json& entry = parts[i];
+        const std::string where = "parts[" + std::to_string(i) + "]";
+        if (!entry.is_array() || entry.size() != width)
+            fields.fail(where, "not an array of " + std::to_string(width) +
+                                   " whole numbers (part, packings" +
+                                   (width > 2 ? ", fixed counts)" : ")"));
+        for (const Json& n : entry)
+            if (!n.is_number_unsigned()) fields.fail(where, "not all whole numbers");
+        const std::uint64_t part = entry[0].get<std::uint64_t>();
+        if (part >= result.identity.part_count)
+            fields.fail(where, "part " + std::to_string(part) + " is past the job's " +
+                                   std::to_string(result.identity.part_count) + " parts");
+        if (seen[part]) fields.fail(where, "part " + std::to_string(part) + " is listed twice");
+        seen[part] = true;
+        PartResult r;
+        r.part = static_cast<std::uint32_t>(part);
+        r.packings = entry[1].get<std::uint64_t>();
+        for (std::size_t k = 2; k < entry.size(); ++k)
+            r.fixed.push_back(entry[k].get<std::uint64_t>());
+        sum += r.packings;
+        result.parts.push_back(std::move(r));
+    }
+    if (sum != packings)
+        fields.fail("packings",
+                    std::to_string(packings) + ", but the parts add up to " + std::to_string(sum));
+    return result;
+}
+
+} // namespace cubepack::journal

@@ -1,0 +1,335 @@
+// Long counts end to end: a count killed part-way and resumed from its journal, shards merged
+// back into the plain count, and merge's refusals of sets and files that do not add up.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "child_process.h"
+#include "journal/job_identity.h"
+#include "journal/journal_file.h"
+#include "journal/shard_result.h"
+
+namespace cubepack::test {
+namespace {
+
+const char* const Cubepack = CUBEPACK_PATH;
+
+// The packings of the first work item and of the first three (see work_parts_test).
+constexpr std::uint64_t FirstItemPackings = 13048;
+constexpr std::uint64_t FirstThreeItemsPackings = 13048 + 22993 + 15350;
+
+ChildRun cubepack(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return run_child(Cubepack, args, OutputTarget::Captured, {}, env);
+}
+
+// The total a merge or count line starts with.
+std::uint64_t total_of(const ChildRun& run) {
+    return std::strtoull(run.out.c_str(), nullptr, 10);
+}
+
+// Files in a folder of the test's own, removed with it.
+class ScratchFolder : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directories(folder_); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+    // Runs count --shard for each i of n on the first items, each written to a result file.
+    std::vector<std::string> run_shards(std::uint32_t n, const std::string& items,
+                                        const std::string& prefix) {
+        std::vector<std::string> files;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const ChildRun run = cubepack({"count", "--items", items, "-j", "2", "--shard",
+                                           std::to_string(i) + "/" + std::to_string(n), "--json"});
+            EXPECT_EQ(run.status, 0) << run.err;
+            files.push_back(path(prefix + std::to_string(i) + ".json"));
+            write_file(files.back(), run.out);
+        }
+        return files;
+    }
+
+    std::string folder_ = scratch_path("long_count");
+};
+
+using ResumeTest = ScratchFolder;
+
+// The run is killed, as by a crash, once 150 parts are in the journal; the next run counts
+// only the rest and ends with the total of an uninterrupted run.
+TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
+    const std::string journal = path("count.journal");
+    const std::vector<std::string> args{"count", "--items", "3", "-j", "3", "--journal", journal};
+    const ChildRun killed = cubepack(args, {"CUBEPACK_TEST_KILL_AFTER_PARTS=150"});
+    EXPECT_FALSE(killed.exited);
+    EXPECT_EQ(killed.out, "");
+    const journal::JournalContents part_way = journal::read_journal(journal);
+    const std::size_t recorded = part_way.results.size();
+    EXPECT_GE(recorded, 150U);
+    EXPECT_LT(recorded, part_way.header.identity.part_count);
+    EXPECT_TRUE(part_way.runs.empty());
+
+    std::vector<std::string> json_args = args;
+    json_args.push_back("--json");
+    const ChildRun resumed = cubepack(json_args);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const auto out = nlohmann::json::parse(resumed.out);
+    EXPECT_EQ(out["total"], FirstThreeItemsPackings);
+    EXPECT_EQ(out["resumed_parts"], recorded);
+    std::size_t counted_now = 0;
+    for (const auto& w : out["per_worker"]) counted_now += w["parts"].get<std::size_t>();
+    EXPECT_EQ(counted_now + recorded, part_way.header.identity.part_count);
+
+    // Every part once (the reader refuses a part recorded twice), and the run's time line.
+    const journal::JournalContents done = journal::read_journal(journal);
+    EXPECT_EQ(done.results.size(), done.header.identity.part_count);
+    EXPECT_EQ(done.runs.size(), 1U);
+
+    const ChildRun merged = cubepack({"merge", journal});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(total_of(merged), FirstThreeItemsPackings);
+}
+
+TEST_F(ResumeTest, ATornLastLineIsDroppedWithAWarning) {
+    const std::string journal = path("torn.journal");
+    const std::vector<std::string> args{"count", "--items", "1", "-j", "2", "--journal", journal};
+    ASSERT_EQ(cubepack(args).status, 0);
+    std::ofstream(journal, std::ios::app) << "p 17 4";
+    const std::size_t lines = split_lines(read_file(journal)).size();
+
+    const ChildRun again = cubepack(args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(first_line(again.err), "cubepack: warning: " + journal + ":" + std::to_string(lines) +
+                                         ": dropped a torn last line (the line is "
+                                         "unterminated): a run stopped while writing it");
+    EXPECT_EQ(total_of(again), FirstItemPackings);
+}
+
+TEST_F(ResumeTest, TheJournalOfAnotherJobIsRefused) {
+    const std::string journal = path("one-item.journal");
+    ASSERT_EQ(cubepack({"count", "--items", "1", "-j", "2", "--journal", journal}).status, 0);
+    const std::string before = read_file(journal);
+    const ChildRun other = cubepack({"count", "--items", "2", "-j", "2", "--journal", journal});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(first_line(other.err).rfind(
+                  "cubepack: " + journal + ": a journal of another job (fingerprint ", 0),
+              0U)
+        << other.err;
+    EXPECT_EQ(read_file(journal), before);
+
+    const ChildRun shard =
+        cubepack({"count", "--items", "1", "-j", "2", "--journal", journal, "--shard", "1/2"});
+    EXPECT_EQ(shard.status, 2);
+    EXPECT_EQ(first_line(shard.err),
+              "cubepack: " + journal + ": the journal of shard 0/1, this run is shard 1/2");
+}
+
+using ShardMergeTest = ScratchFolder;
+
+TEST_F(ShardMergeTest, AllShardsMergeToThePlainCount) {
+    for (const std::uint32_t n : {1U, 3U, 7U}) {
+        const std::vector<std::string> files = run_shards(n, "1", "n" + std::to_string(n) + "-");
+        std::vector<std::string> args{"merge"};
+        args.insert(args.end(), files.begin(), files.end());
+        const ChildRun merged = cubepack(args);
+        EXPECT_EQ(merged.status, 0) << merged.err;
+        EXPECT_EQ(merged.err, "");
+        EXPECT_EQ(total_of(merged), FirstItemPackings) << merged.out;
+        EXPECT_NE(merged.out.find(" packings in "), std::string::npos) << merged.out;
+
+        args.push_back("--json");
+        const ChildRun json = cubepack(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const auto out = nlohmann::json::parse(json.out);
+        EXPECT_EQ(out["total"], FirstItemPackings);
+        EXPECT_EQ(out["workers"], 2 * n);
+        EXPECT_EQ(out["inputs"].size(), n);
+    }
+}
+
+// A complete set of three shards of the first item, and sets that are not: each merge fails
+// with status 1 and names what is wrong.
+TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
+    const std::vector<std::string> s = run_shards(3, "1", "s");
+    const std::vector<std::string> other = run_shards(1, "2", "other");
+
+    // Shard 2 with one part counted differently (its sum mended, so that the file itself is
+    // sound).
+    journal::ShardResult changed = journal::parse_shard_result(read_file(s[2]), s[2]);
+    changed.parts[0].packings += 1;
+    const std::string bad_count = path("changed.json");
+    write_file(bad_count, journal::shard_result_text(changed));
+
+    // A journal of shard 1 that a crash stopped after a few parts.
+    const std::string stopped = path("stopped.journal");
+    ASSERT_FALSE(
+        cubepack({"count", "--items", "1", "-j", "1", "--shard", "1/3", "--journal", stopped},
+                 {"CUBEPACK_TEST_KILL_AFTER_PARTS=5"})
+            .exited);
+
+    struct Set {
+        std::vector<std::string> files;
+        std::vector<std::string> says; // each on a line of its own on standard error
+    };
+    const std::string part = std::to_string(changed.parts[0].part);
+    for (const Set& set :
+         {Set{{s[0], s[1]}, {"cubepack: shard 2/3 is missing"}},
+          Set{{s[0], s[1], s[2], s[1]}, {"cubepack: shard 1/3 given twice: " + s[1] + ", " + s[1]}},
+          Set{{s[0], s[1], s[2], other[0]},
+              {"cubepack: " + other[0] + " is of another job (fingerprint ",
+               "cubepack: no total: the results are not one complete set"}},
+          Set{{s[0], s[1], s[2], bad_count},
+              {"cubepack: shard 2/3 given twice: " + s[2] + ", " + bad_count,
+               "cubepack: part " + part + " has " + std::to_string(changed.parts[0].packings - 1) +
+                   " packings in " + s[2] + " but " + std::to_string(changed.parts[0].packings) +
+                   " in " + bad_count}},
+          Set{{s[0], stopped, s[2]},
+              {"cubepack: " + stopped + ": shard 1/3 holds ", " parts are missing: "}}}) {
+        std::vector<std::string> args{"merge"};
+        args.insert(args.end(), set.files.begin(), set.files.end());
+        const ChildRun merged = cubepack(args);
+        EXPECT_EQ(merged.status, 1) << merged.err;
+        EXPECT_EQ(merged.out, "");
+        for (const std::string& line : set.says)
+            EXPECT_NE(merged.err.find(line), std::string::npos) << "wanted: " << line << "\ngot:\n"
+                                                                << merged.err;
+    }
+}
+
+using MergeInputTest = ScratchFolder;
+
+// Files that are not results: each stops merge with status 2 and one line naming the file
+// and why, and the run reads on to name the others.
+TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
+    const journal::JobIdentity job{0x00000000000000aaULL, 4, "symmetry-piece", 4};
+    const std::string good = journal::shard_result_text({job, {0, 1}, 1.0, 2, {{0, 5, {}}}});
+    const auto edited = [&good](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string header = journal::header_line({job, {0, 1}});
+    const std::string p1 = journal::part_line({1, 3, {}});
+
+    struct Bad {
+        std::string name;
+        std::string text;
+        std::string says; // after "cubepack: FILE"
+    };
+    const std::vector<Bad> cases{
+        {"words", "hello\n", ":1: neither a cubepack shard result nor a journal"},
+        {"empty", "", ":1: neither a cubepack shard result nor a journal"},
+        {"syntax", "{\n  \"format\": 1,\n  oops\n}\n", ":3: not valid JSON: "},
+        {"array", "[1, 2]\n", ":1: neither a cubepack shard result nor a journal"},
+        {"deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         ": not a cubepack shard result"},
+        {"format", edited("cubepack-shard-result", "other"), ": not a cubepack shard result"},
+        {"version", edited("\"version\": 1", "\"version\": 2"), ": version: "},
+        {"fingerprint", edited("00000000000000aa", "AA"), ": fingerprint: not 16 lowercase hex"},
+        {"method", edited("symmetry-piece", "guess"), ": unknown method 'guess'"},
+        {"shard", edited("\"0/1\"", "\"1/1\""), ": shard: I must be below N"},
+        {"no parts", edited("\"parts\"", "\"trap\""), ": parts: missing"},
+        {"past the job", edited("[0, 5]", "[4, 5]"), ": parts[0]: part 4 is past the job's 4"},
+        {"negative", edited("[0, 5]", "[0, -5]"), ": parts[0]: not all whole numbers"},
+        {"width", edited("[0, 5]", "[0, 5, 1]"), ": parts[0]: not an array of 2 whole numbers"},
+        {"twice", edited("[0, 5]", "[0, 5], [0, 5]"), ": parts[1]: part 0 is listed twice"},
+        {"too many", edited("[0, 5]", "[0, 5], [1, 0], [2, 0], [3, 0], [3, 0]"),
+         ": parts: 5 parts, shard 0/1 has only 4"},
+        {"sum", edited("\"packings\": 5", "\"packings\": 6"),
+         ": packings: 6, but the parts add up to 5"},
+        {"journal line", header + "p 1 3 #00000000\n" + p1, ":2: the checksum does not match"},
+        {"journal twice", header + p1 + p1, ":3: part 1 is recorded twice"},
+        {"journal range", header + journal::part_line({9, 3, {}}), ":2: part 9 is past"},
+        {"journal fixed", header + journal::part_line({1, 3, {1, 1, 1}}), ":2: part 1 has 3 fixed"},
+        {"journal long", header + std::string(5000, 'p') + "\n", ":2: a line of more than 1024"},
+        {"journal header", "cubepack-journal 1 parts=4 #00000000\n", ":1: damaged header: "},
+    };
+    std::vector<std::string> args{"merge"};
+    for (const Bad& c : cases) {
+        std::string name = c.name;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        args.push_back(path(name));
+        write_file(args.back(), c.text);
+    }
+    // Too big to read: a sparse file of a shard result's size limit and one byte more, and a
+    // journal far longer than its header's four parts can fill.
+    args.push_back(path("huge"));
+    write_file(args.back(), "{");
+    std::filesystem::resize_file(args.back(), journal::MaxShardResultBytes + 1);
+    args.push_back(path("long-journal"));
+    write_file(args.back(), header + p1);
+    std::filesystem::resize_file(args.back(), std::uint64_t{64} << 20);
+    args.push_back(path("absent"));
+    args.push_back(folder_);
+
+    const ChildRun merged = cubepack(args);
+    EXPECT_EQ(merged.status, 2);
+    EXPECT_EQ(merged.out, "");
+    const std::vector<std::string> lines = split_lines(merged.err);
+    ASSERT_EQ(lines.size(), cases.size() + 4) << merged.err;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(lines[i].rfind("cubepack: " + args[i + 1] + cases[i].says, 0), 0U)
+            << cases[i].name << ": " << lines[i];
+    const std::size_t k = cases.size();
+    EXPECT_EQ(lines[k], "cubepack: " + path("huge") + ": 67108865 bytes, more than a shard " +
+                            "result may hold");
+    EXPECT_NE(lines[k + 1].find("more than a journal of its header can hold"), std::string::npos)
+        << lines[k + 1];
+    EXPECT_EQ(lines[k + 2].rfind("cubepack: cannot open " + path("absent") + ": ", 0), 0U)
+        << lines[k + 2];
+    EXPECT_EQ(lines[k + 3], "cubepack: " + folder_ + ": not a regular file");
+}
+
+// Each shard writes its own packings; together they are the whole list, each line once.
+TEST(ListShardTest, TheShardsTogetherAreTheWholeList) {
+    const ChildRun whole = run_child(Cubepack, {"list", "--items", "1", "-j", "2"});
+    ASSERT_EQ(whole.status, 0);
+    std::vector<std::string> expected = split_lines(whole.out);
+    std::unordered_map<std::string, std::size_t> place;
+    for (std::size_t k = 0; k < expected.size(); ++k) place[expected[k]] = k;
+    ASSERT_EQ(place.size(), expected.size()); // no packing is listed twice
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) {
+        const ChildRun shard = run_child(
+            Cubepack, {"list", "--items", "1", "-j", "2", "--shard", std::to_string(i) + "/3"});
+        ASSERT_EQ(shard.status, 0) << shard.err;
+        const std::vector<std::string> lines = split_lines(shard.out);
+        EXPECT_GT(lines.size(), expected.size() / 6) << i; // a fair share, not all or none
+        // In list order: the whole list's lines in the order they come there.
+        std::vector<std::size_t> places;
+        for (const std::string& line : lines) places.push_back(place.at(line));
+        EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << i;
+        got.insert(got.end(), lines.begin(), lines.end());
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+}
+
+// The whole job in four shards under GNU parallel, as docs/long-counts.md runs it.
+TEST_F(ShardMergeTest, FourShardsUnderGnuParallelMergeTo409963Slow) {
+    if (std::system("parallel --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (tools/install-deps ci)";
+    const std::string command = "parallel --halt now,fail=1 '" + std::string(Cubepack) +
+                                " count -j 3 --shard {}/4 --json > " + path("shard-{}.json") +
+                                "' ::: 0 1 2 3";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> args{"merge"};
+    for (int i = 0; i < 4; ++i) args.push_back(path("shard-" + std::to_string(i) + ".json"));
+    const ChildRun merged = cubepack(args);
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(first_line(merged.out).rfind("409963 packings in ", 0), 0U) << merged.out;
+}
+
+} // namespace
+} // namespace cubepack::test
