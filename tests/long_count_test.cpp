@@ -47,10 +47,17 @@ protected:
     // Runs count --shard for each i of n on the first items, each written to a result file.
     std::vector<std::string> run_shards(std::uint32_t n, const std::string& items,
                                         const std::string& prefix) {
+        return run_job_shards(n, {"--items", items}, prefix);
+    }
+    // The same for any job: job holds the options that choose it.
+    std::vector<std::string> run_job_shards(std::uint32_t n, const std::vector<std::string>& job,
+                                            const std::string& prefix) {
         std::vector<std::string> files;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const ChildRun run = cubepack({"count", "--items", items, "-j", "2", "--shard",
-                                           std::to_string(i) + "/" + std::to_string(n), "--json"});
+            std::vector<std::string> args{"count", "-j", "2", "--shard",
+                                          std::to_string(i) + "/" + std::to_string(n), "--json"};
+            args.insert(args.end(), job.begin(), job.end());
+            const ChildRun run = cubepack(args);
             EXPECT_EQ(run.status, 0) << run.err;
             files.push_back(path(prefix + std::to_string(i) + ".json"));
             write_file(files.back(), run.out);
@@ -154,6 +161,53 @@ TEST_F(ShardMergeTest, AllShardsMergeToThePlainCount) {
         EXPECT_EQ(out["workers"], 2 * n);
         EXPECT_EQ(out["inputs"].size(), n);
     }
+}
+
+// Puzzle files shard and merge the same way, whatever their method: a symmetry piece, or
+// Burnside's lemma, whose fixed counts travel with each part; shards of two puzzles never mix.
+TEST_F(ShardMergeTest, PuzzleShardsMergeToTheirCount) {
+    struct Case {
+        const char* file;
+        std::uint64_t total;
+    };
+    for (const Case& c : {Case{"pentominoes-6x10.txt", 2339}, Case{"dominoes-2x2x3.txt", 7},
+                          Case{"symmetric-3x3x1.txt", 2}}) {
+        const std::vector<std::string> job{"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/" +
+                                                           c.file};
+        for (const std::uint32_t n : {1U, 3U, 7U}) {
+            const std::vector<std::string> files =
+                run_job_shards(n, job, std::string(c.file) + std::to_string(n) + "-");
+            std::vector<std::string> args{"merge"};
+            args.insert(args.end(), files.begin(), files.end());
+            const ChildRun merged = cubepack(args);
+            EXPECT_EQ(merged.status, 0) << c.file << " in " << n << ": " << merged.err;
+            EXPECT_EQ(total_of(merged), c.total) << c.file << " in " << n;
+        }
+    }
+    const std::vector<std::string> soma =
+        run_job_shards(2, {"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/soma-3x3x3.txt"}, "soma");
+    const std::vector<std::string> six = run_job_shards(
+        2, {"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt"}, "six");
+    const ChildRun mixed = cubepack({"merge", soma[0], six[1]});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find(" is of another job (fingerprint "), std::string::npos) << mixed.err;
+}
+
+// A journal written for one puzzle is refused for another, never mixed in.
+TEST_F(ResumeTest, TheJournalOfAnotherPuzzleIsRefused) {
+    const std::string journal = path("puzzle.journal");
+    const std::string dir = CUBEPACK_PUZZLES_DIR;
+    ASSERT_EQ(cubepack({"count", "--puzzle", dir + "/soma-3x3x3.txt", "--journal", journal}).status,
+              0);
+    const ChildRun again =
+        cubepack({"count", "--puzzle", dir + "/soma-3x3x3.txt", "--journal", journal});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(total_of(again), 480U);
+    const ChildRun other =
+        cubepack({"count", "--puzzle", dir + "/tetracubes-2x4x4.txt", "--journal", journal});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.out, "");
+    EXPECT_NE(other.err.find("fingerprint"), std::string::npos) << other.err;
 }
 
 // A complete set of three shards of the first item, and sets that are not: each merge fails
