@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/cell_set.h"
@@ -70,5 +71,15 @@ private:
     std::size_t wanted_ = 0;
     std::string text_;
 };
+
+// A built-in packing seen in a mirror: x becomes 2 - x.
+inline std::string mirrored(std::string_view text) {
+    std::string out(text);
+    for (int c = 0; c < CellCount; ++c) {
+        const int x = c % BoxX;
+        out[static_cast<std::size_t>(c - x + (BoxX - 1 - x))] = text[static_cast<std::size_t>(c)];
+    }
+    return out;
+}
 
 } // namespace cubepack::test

@@ -52,15 +52,7 @@ std::array<Packing, 3> board_turns(const Packing& p) {
     return out;
 }
 
-// The packing seen in a mirror: x becomes 2 - x.
-std::string mirrored(std::string_view text) {
-    std::string out(text);
-    for (int c = 0; c < CellCount; ++c) {
-        const int x = c % BoxX;
-        out[static_cast<std::size_t>(c - x + (BoxX - 1 - x))] = text[static_cast<std::size_t>(c)];
-    }
-    return out;
-}
+using test::mirrored;
 
 TEST(PieceShapes, RotationCountsAreTheKnownOrientationCounts) {
     constexpr std::array<std::size_t, PieceCount> Orientations{12, 12, 24, 24, 24, 12,

@@ -223,14 +223,7 @@ TEST(PuzzlePacking, CharactersAreDescribedByRuns) {
     EXPECT_EQ(describe_characters("AB"), "A or B");
 }
 
-std::string mirrored(std::string_view text) {
-    std::string out(text);
-    for (int c = 0; c < CellCount; ++c) {
-        const int x = c % BoxX;
-        out[static_cast<std::size_t>(c - x + (BoxX - 1 - x))] = text[static_cast<std::size_t>(c)];
-    }
-    return out;
-}
+using test::mirrored;
 
 // The built-in checker, with a geometry of its own, is the truth for the built-in puzzle:
 // the same verdict and the same words on good lines, bad ones and repeats.
