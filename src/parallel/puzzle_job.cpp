@@ -31,13 +31,13 @@ CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
 
 // The symmetry piece: the file's, or the qualifying type with the fewest placements, which
 // then usually becomes the pivot too, so that the reduction cuts the work list itself.
-int choose_symmetry(const puzzle::Puzzle& puzzle, const PuzzleSpec& spec) {
+int choose_symmetry(const puzzle::Puzzle& puzzle, const PuzzleLayout& layout) {
     if (puzzle.symmetry) return *puzzle.symmetry;
     int best = -1;
-    for (int t = 0; t < static_cast<int>(spec.types.size()); ++t) {
+    for (int t = 0; t < static_cast<int>(layout.types.size()); ++t) {
         if (!puzzle::qualifies_as_symmetry_piece(puzzle, t)) continue;
-        if (best < 0 || spec.types[static_cast<std::size_t>(t)].placements.size() <
-                            spec.types[static_cast<std::size_t>(best)].placements.size())
+        if (best < 0 || layout.types[static_cast<std::size_t>(t)].placements.size() <
+                            layout.types[static_cast<std::size_t>(best)].placements.size())
             best = t;
     }
     return best;
@@ -63,29 +63,29 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
     const puzzle::Puzzle puzzle = puzzle::normalised_puzzle(given);
     PackingJob job;
     const int cells = puzzle.box.cells();
-    PuzzleSpec spec;
-    spec.box_x = puzzle.box.x;
-    spec.box_y = puzzle.box.y;
-    spec.box_z = puzzle.box.z;
-    spec.target = CellSet::from_bits(puzzle.target);
+    PuzzleLayout layout;
+    layout.box_x = puzzle.box.x;
+    layout.box_y = puzzle.box.y;
+    layout.box_z = puzzle.box.z;
+    layout.target = CellSet::from_bits(puzzle.target);
     for (const puzzle::PieceType& p : puzzle.pieces) {
-        PieceTypeSpec t;
+        PieceTypePlacements t;
         t.copies = p.copies;
         for (const puzzle::CellMask m : puzzle::placements(puzzle.box, puzzle.target, p.cubes))
             t.placements.push_back(CellSet::from_bits(m));
-        spec.types.push_back(std::move(t));
+        layout.types.push_back(std::move(t));
     }
     for (const puzzle::BoxRotation& g : puzzle::rotation_group(puzzle))
-        spec.rotations.push_back(cell_image(g, cells));
-    job.rotations = spec.rotations;
+        layout.rotations.push_back(cell_image(g, cells));
+    job.rotations = layout.rotations;
 
     // 1. The method: a symmetry piece where one qualifies, Burnside's lemma where none does.
-    job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, spec);
+    job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout);
     job.method = scope.all              ? CountMethod::All
                  : job.symmetry >= 0    ? CountMethod::PieceClasses
                                         : CountMethod::Burnside;
-    spec.symmetry_type = job.symmetry;
-    auto tables = std::make_shared<PuzzleTables>(spec);
+    layout.symmetry_type = job.symmetry;
+    auto tables = std::make_shared<PuzzleTables>(layout);
     const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
                                ? ScanBound::FourCells
                                : ScanBound::OneCell;

@@ -30,26 +30,26 @@ bool keeps_class(CellSet p, std::span<const CellImage> rotations) {
 
 } // namespace
 
-PuzzleTables::PuzzleTables(const PuzzleSpec& spec) {
-    const int cells = spec.box_x * spec.box_y * spec.box_z;
+PuzzleTables::PuzzleTables(const PuzzleLayout& layout) {
+    const int cells = layout.box_x * layout.box_y * layout.box_z;
     check_capacity(static_cast<std::size_t>(cells), BitPositions + 1, "a board");
-    neighbours_ = face_neighbours(spec.box_x, spec.box_y, spec.box_z);
+    neighbours_ = face_neighbours(layout.box_x, layout.box_y, layout.box_z);
     smallest_piece_ = BitPositions;
-    for (const PieceTypeSpec& t : spec.types)
+    for (const PieceTypePlacements& t : layout.types)
         if (!t.placements.empty())
             smallest_piece_ = std::min(smallest_piece_, std::popcount(t.placements[0].bits()));
     geometry_.cells = cells;
     geometry_.shift = BitPositions - cells;
-    geometry_.target = spec.target;
+    geometry_.target = layout.target;
     geometry_.neighbours = &neighbours_;
     geometry_.hole_patterns = smallest_piece_ > 1;
 
     // 1. Each type's placements, reduced for the symmetry type, filed for both directions.
-    tables_.resize(spec.types.size());
-    for (std::size_t t = 0; t < spec.types.size(); ++t) {
+    tables_.resize(layout.types.size());
+    for (std::size_t t = 0; t < layout.types.size(); ++t) {
         std::vector<CellSet> kept;
-        for (const CellSet p : spec.types[t].placements)
-            if (static_cast<int>(t) != spec.symmetry_type || keeps_class(p, spec.rotations))
+        for (const CellSet p : layout.types[t].placements)
+            if (static_cast<int>(t) != layout.symmetry_type || keeps_class(p, layout.rotations))
                 kept.push_back(p);
         PieceTable& table = tables_[t];
         table.type = static_cast<std::int32_t>(t);
@@ -57,7 +57,7 @@ PuzzleTables::PuzzleTables(const PuzzleSpec& spec) {
         file_descending_tables(table, kept, geometry_, store_);
         table.placement_count = static_cast<std::uint32_t>(kept.size());
         placements_.push_back(std::move(kept));
-        copies_.push_back(spec.types[t].copies);
+        copies_.push_back(layout.types[t].copies);
     }
     // 2. Hole patterns, once every list is in place.
     file_ascending_hole_patterns(tables_, geometry_, store_);

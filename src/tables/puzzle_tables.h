@@ -23,18 +23,18 @@ using CellImage = std::array<std::uint8_t, BitPositions>;
 CellSet rotate_cells(const CellImage& image, CellSet cells);
 
 // One piece type as the engine needs it: where it can go, and how many copies there are.
-struct PieceTypeSpec {
+struct PieceTypePlacements {
     std::vector<CellSet> placements; // every placement inside the target, unshifted
     int copies = 1;
 };
 
 // A puzzle as plain cell sets: the engine does not read files.
-struct PuzzleSpec {
+struct PuzzleLayout {
     int box_x = 0;
     int box_y = 0;
     int box_z = 0;
     CellSet target;
-    std::vector<PieceTypeSpec> types;
+    std::vector<PieceTypePlacements> types;
     // The type whose placements are reduced to one per rotation class (none: -1), and the
     // group whose classes they are, the identity first.
     int symmetry_type = -1;
@@ -47,13 +47,13 @@ struct PuzzleSpec {
 inline constexpr std::size_t MaxPieceSetNodes = std::size_t{1} << 20;
 inline constexpr std::size_t MaxPuzzleTableBytes = std::size_t{1} << 30;
 
-// Contract: spec describes a valid puzzle: cells of the box at most 64, every placement
+// Contract: layout describes a valid puzzle: cells of the box at most 64, every placement
 // inside the target, the types' cells adding up to the target's. Every capacity is checked
 // while building; a breach stops the program with a message. The tables do not move once
 // built (nodes and lists point into each other), so they are held by pointer.
 class PuzzleTables {
 public:
-    explicit PuzzleTables(const PuzzleSpec& spec);
+    explicit PuzzleTables(const PuzzleLayout& layout);
     PuzzleTables(const PuzzleTables&) = delete;
     PuzzleTables& operator=(const PuzzleTables&) = delete;
 
