@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/placements.h"
@@ -270,8 +271,11 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
         std::uint64_t orbits;
         std::uint64_t all;
     };
-    for (const Case& c : {Case{"dominoes-2x2x3.txt", 7, 32}, Case{"soma-3x3x3.txt", 480, 11520},
-                          Case{"pentominoes-8x8-hole.txt", 65, 520}}) {
+    for (const Case& c :
+         {Case{"dominoes-2x2x3.txt", 7, 32}, Case{"symmetric-3x3x1.txt", 2, 8},
+          Case{"soma-3x3x3.txt", 480, 11520}, Case{"tetracubes-2x4x4.txt", 1390, 11120},
+          Case{"pentominoes-6x10.txt", 2339, 9356}, Case{"pentominoes-3x20.txt", 2, 8},
+          Case{"pentominoes-8x8-hole.txt", 65, 520}}) {
         const std::string puzzle = example(c.file);
         const ProgramRun list = cubepack({"list", "-j", "2", "--puzzle", puzzle});
         ASSERT_EQ(list.status, 0) << c.file << ": " << list.err;
@@ -287,6 +291,20 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
         EXPECT_EQ(copies.out, std::to_string(c.all) + " lines read: " + std::to_string(c.orbits) +
                                   " valid, 0 invalid, " + std::to_string(c.all - c.orbits) +
                                   " duplicates\n");
+    }
+}
+
+// The same for the heavy examples, the built-in puzzle read from its file among them.
+TEST(CheckCommand, TakesEveryLineThatListWritesForTheHeavyExamplesSlow) {
+    for (const auto& [file, packings] : {std::pair{"builtin-3x4x5.txt", 409963},
+                                         std::pair{"pentominoes-3x4x5.txt", 7880}}) {
+        const std::string puzzle = example(file);
+        const ProgramRun list = cubepack({"list", "--puzzle", puzzle});
+        ASSERT_EQ(list.status, 0) << file << ": " << list.err;
+        const ProgramRun run = cubepack({"check", "--puzzle", puzzle}, list.out);
+        EXPECT_EQ(run.out, std::to_string(packings) + " lines read: " + std::to_string(packings) +
+                               " valid, 0 invalid, 0 duplicates\n")
+            << file << ": " << run.err;
     }
 }
 
