@@ -82,7 +82,10 @@ void RecordPackings::solution() {
 std::span<const std::string> built_in_characters() {
     static const std::array<std::string, PieceCount> letters = [] {
         std::array<std::string, PieceCount> out;
-        for (std::int32_t k = 0; k < PieceCount; ++k) out[static_cast<std::size_t>(k)] = {piece_letter(k)};
+        // One character appended, not assigned from a list: g++ 12 sees a false overlap
+        // in the copy that the assignment inlines.
+        for (std::int32_t k = 0; k < PieceCount; ++k)
+            out[static_cast<std::size_t>(k)].push_back(piece_letter(k));
         return out;
     }();
     return letters;
