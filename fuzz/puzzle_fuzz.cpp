@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "parallel/packing_job.h"
 #include "puzzle/puzzle_file.h"
@@ -15,22 +14,14 @@
 
 namespace {
 
-// The engine's count of every part in this thread, the way count_job adds them up.
+// The engine's count, the way cubepack count makes it, on one worker.
 std::uint64_t engine_count(const cubepack::puzzle::Puzzle& puzzle, bool all) {
     using namespace cubepack;
     JobScope scope;
     scope.puzzle = &puzzle;
     scope.all = all;
     const PackingJob job = prepare_puzzle_job(puzzle, scope);
-    std::vector<std::uint64_t> fixed(job.rotations.size());
-    std::uint64_t total = 0;
-    for (std::uint32_t part = 0; part < job.parts.size(); ++part)
-        total += count_job_part(job, part, fixed);
-    if (job.method != CountMethod::Burnside) return total;
-    std::uint64_t sum = 0;
-    for (const std::uint64_t f : fixed) sum += f;
-    if (sum % fixed.size() != 0) std::abort();
-    return sum / fixed.size();
+    return count_job(job, PoolOptions{}).total;
 }
 
 } // namespace

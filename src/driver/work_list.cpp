@@ -47,11 +47,11 @@ CellSet take_next_item(WorkQueue& queue) {
     return item;
 }
 
-Direction direction_of(CellSet item) {
+Direction direction_of(CellSet item, int threshold) {
     const int lowest = lowest_cell(item);
     const int highest = highest_cell(item);
     const int mid = lowest + (highest - lowest) / 2;
-    return mid > DirectionThreshold ? Direction::Descending : Direction::Ascending;
+    return mid > threshold ? Direction::Descending : Direction::Ascending;
 }
 
 std::uint32_t run_single_thread_phase(WorkQueue& queue, PieceSetNode start) {

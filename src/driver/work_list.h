@@ -39,8 +39,9 @@ WorkQueue prepare_work_queue(int pivot);
 // The entry at the cursor, moving the cursor on unless it is the terminator.
 CellSet take_next_item(WorkQueue& queue);
 
-// The direction an item is searched in.
-Direction direction_of(CellSet item);
+// The direction an item is searched in: descending when the middle of its lowest and highest
+// cells lies above threshold (DirectionThreshold for the built-in box).
+Direction direction_of(CellSet item, int threshold = DirectionThreshold);
 
 // Runs one item to the end, counting its packings in Counter.
 template <SolutionCounter& Counter>

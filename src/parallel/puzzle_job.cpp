@@ -15,13 +15,6 @@ int direction_threshold(int cells) {
     return (cells - 1) * DirectionThreshold / (CellCount - 1);
 }
 
-Direction item_direction(CellSet item, int cells) {
-    const int lowest = lowest_cell(item);
-    const int highest = highest_cell(item);
-    const int mid = lowest + (highest - lowest) / 2;
-    return mid > direction_threshold(cells) ? Direction::Descending : Direction::Ascending;
-}
-
 CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
     CellImage image{};
     for (std::size_t c = 0; c < BitPositions; ++c)
@@ -118,7 +111,7 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
         seed.shift = geometry.shift;
         using enum JobScope::Directions;
         const bool descending =
-            scope.directions == Rule ? item_direction(item, cells) == Direction::Descending
+            scope.directions == Rule ? direction_of(item, direction_threshold(cells)) == Direction::Descending
                                      : scope.directions == Descending;
         if (job.pivot >= 0 && descending) {
             seed.board = item | ~geometry.target;
