@@ -199,8 +199,9 @@ TEST(PartPoolTest, AFailingPartStopsTheRunAndIsRethrown) {
     std::vector<std::uint32_t> order(1000);
     std::iota(order.begin(), order.end(), 0U);
     std::atomic<int> runs{0};
-    // The first part fails at once; the others take long enough that the second worker
-    // cannot run out the list before it sees the stop.
+    // The first part fails at once; the others take 5 ms each, so that the second worker
+    // would need 5 s to run out the list. Stopping short of that is what is asserted: a
+    // tighter bound would measure how soon a loaded machine runs the failing thread.
     const auto task = [&](std::uint32_t part) -> std::uint64_t {
         ++runs;
         if (part == 0) throw std::runtime_error("part 0 failed");
@@ -217,7 +218,7 @@ TEST(PartPoolTest, AFailingPartStopsTheRunAndIsRethrown) {
             }
         },
         std::runtime_error);
-    EXPECT_LT(runs.load(), 100); // the other worker stopped at its next part
+    EXPECT_LT(runs.load(), 1000); // the other worker stopped at a next part
 }
 
 TEST(PartPoolTest, TicksWhileTheWorkersRun) {

@@ -3,11 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,16 +30,6 @@ struct CountOptions {
     ProgressMode progress = ProgressMode::Auto;
     TrackingOptions tracking;
 };
-
-// Ctrl-C and SIGTERM go to the calling thread, the one that draws the progress line, so
-// that the handler's erase cannot land in the middle of a line being written.
-void block_interrupts_in_this_thread() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
 
 // What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
 // split comes from the built-in tables, not from the normal form of its file.
@@ -99,7 +87,6 @@ int run_count(CountOptions options) {
         install_interrupt_cleanup();
         line.emplace(stderr);
         const auto begin = std::chrono::steady_clock::now();
-        pool.worker_start = block_interrupts_in_this_thread;
         pool.tick = [&line, begin](const PoolProgress& p) {
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
             line->show({p.parts_done, p.parts_total, p.packings, elapsed.count()});

@@ -6,18 +6,37 @@
 
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace cubepack::cli {
 namespace {
 
-// The descriptor that a progress line may be showing on, or -1. It is all that the signal
-// handler reads, so it must be lock-free.
-std::atomic<int> showing_fd{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
+// Ctrl-C and SIGTERM are not taken by an asynchronous handler: they stay blocked in every
+// thread, and one thread of their own waits for them with sigwait(). A handler runs on
+// whichever thread the kernel picks, and under ThreadSanitizer only once that thread
+// reaches one of its interception points; a signal deferred like that has been seen to be
+// lost altogether when it landed just before a blocking call, leaving the process waiting
+// for good. A waiting thread takes each signal synchronously, whatever the others do.
+//
+// The line's writer and that thread share this lock: show() and clear() hold it while they
+// write, and the signal thread holds it from the erase to the end of the process, so that
+// its erase never lands inside a line and no line comes after it. The mutex is trivially
+// destructible, so that a signal while the process exits finds it still usable.
+std::mutex line_lock;
+int showing_fd = -1; // the descriptor that a line is showing on, or -1; under line_lock
+
+// How long the signal thread waits for a writer to finish its line: a terminal that has
+// stopped output (Ctrl-S) must not keep Ctrl-C from ending the process.
+constexpr auto WriterGrace = std::chrono::seconds(1);
 
 // Times stop here, so that the line keeps its width whatever the estimate says.
 constexpr double MaxClockSeconds = 99 * 3600 + 59 * 60 + 59;
@@ -45,19 +64,29 @@ std::string grouped(std::uint64_t n) {
     return text;
 }
 
-void erase_and_reraise(int signal_number) {
-    const int fd = showing_fd.exchange(-1);
-    if (fd >= 0) {
+[[noreturn]] void erase_and_reraise(int signal_number) {
+    bool locked = false;
+    for (auto waited = std::chrono::milliseconds(0);
+         !(locked = line_lock.try_lock()) && waited < WriterGrace;
+         waited += std::chrono::milliseconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (locked && showing_fd >= 0) {
         // The process is ending: a write that fails or falls short is left as it is.
-        [[maybe_unused]] const ssize_t written = ::write(fd, EraseLine.data(), EraseLine.size());
+        [[maybe_unused]] const ssize_t written =
+            ::write(showing_fd, EraseLine.data(), EraseLine.size());
     }
+    // The default action, taken in this thread: the process ends with the status that
+    // the signal gives (a shell sees 130 for Ctrl-C), as if there were no cleanup.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal_number, &fallback, nullptr);
-    // Blocked while this handler runs, the signal is taken as soon as it returns, and now
-    // by the default action: the process ends with the status that the signal gives.
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
     raise(signal_number);
+    std::_Exit(128 + signal_number); // not reached: the default action ends the process
 }
 
 } // namespace
@@ -120,9 +149,8 @@ ProgressLine::~ProgressLine() {
 void ProgressLine::show(const ProgressSnapshot& snapshot) {
     const std::string line =
         std::string(LineStart) + format_progress(snapshot) + std::string(EraseToEnd);
-    // Marked before the write, so that a signal that comes in the middle of it still
-    // erases what has reached the terminal.
-    if (fd_ >= 0) showing_fd.store(fd_);
+    const std::lock_guard guard(line_lock);
+    if (fd_ >= 0) showing_fd = fd_;
     showing_ = true;
     // The line only informs: a stream that cannot take it does not stop the run.
     std::fwrite(line.data(), 1, line.size(), out_);
@@ -131,24 +159,38 @@ void ProgressLine::show(const ProgressSnapshot& snapshot) {
 
 void ProgressLine::clear() {
     if (!showing_) return;
+    const std::lock_guard guard(line_lock);
     std::fwrite(EraseLine.data(), 1, EraseLine.size(), out_);
     std::fflush(out_);
     showing_ = false;
-    if (fd_ >= 0) showing_fd.store(-1);
+    if (fd_ >= 0) showing_fd = -1;
 }
 
 void install_interrupt_cleanup() {
+    sigset_t waited;
+    sigemptyset(&waited);
     for (const int signal_number : {SIGINT, SIGTERM}) {
         struct sigaction previous {};
         if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
-        struct sigaction cleanup {};
-        cleanup.sa_handler = erase_and_reraise;
-        sigemptyset(&cleanup.sa_mask);
-        // Both signals are held while the handler runs, so that it runs once.
-        sigaddset(&cleanup.sa_mask, SIGINT);
-        sigaddset(&cleanup.sa_mask, SIGTERM);
-        sigaction(signal_number, &cleanup, nullptr);
+        sigaddset(&waited, signal_number);
+    }
+    if (sigisemptyset(&waited) == 1) return;
+    // Blocked here, before any worker starts, so that every thread made later inherits
+    // the mask and only the signal thread ever takes these signals.
+    sigset_t before;
+    if (pthread_sigmask(SIG_BLOCK, &waited, &before) != 0) return;
+    try {
+        std::thread([waited] {
+            int signal_number = 0;
+            while (sigwait(&waited, &signal_number) != 0) {
+            }
+            erase_and_reraise(signal_number);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread for the cleanup: the signals keep their default action, and a line
+        // that is showing stays on the terminal when the process ends.
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 }
 

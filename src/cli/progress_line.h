@@ -43,7 +43,7 @@ std::string format_progress(const ProgressSnapshot& snapshot);
 // Owns the progress line on a stream (standard error, normally): show() rewrites it in
 // place, clear() erases it, and so does the destructor. The caller limits how often it is
 // shown. One line at a time in the process: while this one is on a terminal,
-// install_interrupt_cleanup's handler knows where to erase it.
+// install_interrupt_cleanup's signal thread knows where to erase it.
 class ProgressLine {
 public:
     explicit ProgressLine(std::FILE* out);
@@ -67,10 +67,12 @@ inline constexpr std::string_view LineStart = "\r";
 inline constexpr std::string_view EraseToEnd = "\x1b[K";
 inline constexpr std::string_view EraseLine = "\r\x1b[K";
 
-// Installs handlers for SIGINT and SIGTERM that erase a showing progress line and then
-// end the process by the same signal, as if there were no handler (a shell sees 130 for
-// Ctrl-C); nothing else is written. A signal that the process was started ignoring (as
-// with nohup) stays ignored. Call once, before the first line is shown.
+// Takes SIGINT and SIGTERM in a thread of their own: each erases a showing progress line
+// and then ends the process by the same signal, as if nothing had caught it (a shell sees
+// 130 for Ctrl-C); nothing else is written. A signal that the process was started ignoring
+// (as with nohup) stays ignored. Call once, from the main thread, before the first line is
+// shown and before any other thread starts: the signals are blocked in the calling thread,
+// and so in every thread it starts after.
 void install_interrupt_cleanup();
 
 } // namespace cubepack::cli

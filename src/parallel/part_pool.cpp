@@ -83,10 +83,7 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
     int started = 0;
     for (WorkerReport& report : result.workers) {
         try {
-            threads.emplace_back([&state, &report, &options] {
-                if (options.worker_start) options.worker_start();
-                worker_main(state, report);
-            });
+            threads.emplace_back([&state, &report] { worker_main(state, report); });
             ++started;
         } catch (const std::system_error& e) {
             state.fail(std::make_exception_ptr(

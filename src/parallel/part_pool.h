@@ -41,9 +41,6 @@ struct PoolOptions {
     int workers = 1;
     ProgressTick tick;                         // none: the calling thread only waits
     std::chrono::milliseconds tick_every{100}; // at most ten updates a second
-    // Run first thing in every worker thread: the caller may, say, block the signals that
-    // it wants delivered to the calling thread instead.
-    std::function<void()> worker_start;
 };
 
 // Contract: runs task once for every part number in order (a permutation of 0..part_count-1),
