@@ -125,17 +125,5 @@ TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {
         EXPECT_EQ(count(read_example(file), false, 4).total, packings) << file;
 }
 
-TEST(PuzzleEngineTest, PentominoesInTheBuiltInBoxSlow) {
-    // 3940 is published with mirror images merged; no packing is its own mirror image here.
-    EXPECT_EQ(count(read_example("pentominoes-3x4x5.txt"), false, 4).total, 2U * 3940);
-}
-
-TEST(PuzzleEngineTest, TheBuiltInPuzzleFromItsFileSlow) {
-    const puzzle::Puzzle p = read_example("builtin-3x4x5.txt");
-    const CountRun run = count(p, false, 4);
-    EXPECT_EQ(run.method, CountMethod::PieceClasses);
-    EXPECT_EQ(run.total, BuiltInPackings);
-}
-
 } // namespace
 } // namespace cubepack

@@ -242,18 +242,16 @@ TEST(PartPoolTest, TicksWhileTheWorkersRun) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The whole job: one count per number of workers; the run with the most workers also
-// checks every item's parts against the item's count.
+// The whole job, once, on more workers than the machine may have cores: the total, and
+// every item's parts against the item's count. Fewer workers run the same pool code over a
+// few items in the fast tests above.
 
-class WholeJobSlow : public testing::TestWithParam<int> {};
-
-TEST_P(WholeJobSlow, CountsTheKnownTotal) {
-    const int workers = GetParam();
+TEST(WholeJobSlow, CountsTheKnownTotalAndEveryItem) {
+    constexpr int Workers = 16;
     release_all();
-    const CountRun run = count_packings(on_workers(workers));
+    const CountRun run = count_packings(on_workers(Workers));
     EXPECT_EQ(run.total, BuiltInPackings);
-    EXPECT_EQ(run.pool.workers.size(), static_cast<std::size_t>(workers));
-    if (workers != 16) return;
+    EXPECT_EQ(run.pool.workers.size(), static_cast<std::size_t>(Workers));
     const PackingJob job = prepare_job();
     std::array<std::uint64_t, 40> by_item{};
     for (std::size_t p = 0; p < job.parts.size(); ++p)
@@ -262,11 +260,6 @@ TEST_P(WholeJobSlow, CountsTheKnownTotal) {
     for (std::size_t i = 0; i < by_item.size(); ++i)
         EXPECT_EQ(by_item[i], ItemPackings[i]) << "item " << i;
 }
-
-INSTANTIATE_TEST_SUITE_P(Workers, WholeJobSlow, testing::Values(1, 2, 3, 16),
-                         [](const testing::TestParamInfo<int>& param) {
-                             return std::to_string(param.param) + "Workers";
-                         });
 
 } // namespace
 } // namespace cubepack

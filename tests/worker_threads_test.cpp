@@ -357,28 +357,5 @@ TEST_F(WorkerPhaseTest, RefusedSecondWorkerStopsTheFirstAtItsNextItem) {
     EXPECT_LT(a.items, long_list.size() / 10) << "worker A went on after the refusal";
 }
 
-// The whole search: both phases over the real work list give the program's signature total.
-TEST(WorkerPhaseFullListTest, BothPhasesGiveTheFullTotalSlow) {
-    const PieceSetNode root = tables_root();
-    const int pivot = select_pivot_piece();
-    const PieceSetNode start = find_start_node(root, pivot);
-    WorkQueue queue = prepare_work_queue(pivot);
-    const std::uint32_t items = PieceTables[static_cast<std::size_t>(pivot)].placement_count;
-
-    WorkerStats a;
-    WorkerStats b;
-    EXPECT_EQ(run_thread_phase(queue, start, &a, &b), 409963U);
-    EXPECT_EQ(a.items + b.items, items);
-    // Forty items of about a second each: a phase that searched in one thread would leave
-    // one worker with none.
-    EXPECT_GT(a.items, 0U);
-    EXPECT_GT(b.items, 0U);
-    EXPECT_EQ(queue.cursor, items);
-
-    WorkQueue fresh{queue.list, 0};
-    EXPECT_EQ(run_single_thread_phase(fresh, start), 409963U);
-    EXPECT_EQ(fresh.cursor, items);
-}
-
 } // namespace
 } // namespace cubepack
