@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "driver/work_list.h"
+#include "search/work_list.h"
 #include "tables/registry.h"
 #include "tables/table_build.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "board/cell_set.h"
-#include "driver/work_list.h"
 #include "search/solution_counter.h"
+#include "search/work_list.h"
 #include "tables/piece_set_graph.h"
 #include "tables/piece_table.h"
 #include "tables/table_build.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cli/cpu_affinity.h"
-#include "driver/work_list.h"
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
+#include "search/work_list.h"
 #include "tables/registry.h"
 
 namespace cubepack {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "driver/work_list.h"
 #include "driver/worker_threads.h"
+#include "search/work_list.h"
 #include "tables/table_build.h"
 
 namespace cubepack {

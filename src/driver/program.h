@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/work_list.h"
+#include "search/work_list.h"
 
 namespace cubepack {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "driver/work_list.h"
+#include "search/work_list.h"
 
 namespace cubepack {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "board/placements.h"
-#include "driver/work_list.h"
 #include "parallel/packing_recorder.h"
+#include "search/work_list.h"
 #include "tables/registry.h"
 #include "tables/table_build.h"
 

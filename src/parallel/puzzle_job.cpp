@@ -1,10 +1,10 @@
 // A puzzle file's job: its tables, the counting method, the pivot and the split of its work.
 #include <algorithm>
 
-#include "driver/work_list.h"
 #include "parallel/packing_job.h"
 #include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
+#include "search/work_list.h"
 
 namespace cubepack {
 namespace {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "board/fatal_error.h"
-#include "driver/work_list.h"
+#include "search/work_list.h"
 
 namespace cubepack {
 namespace {

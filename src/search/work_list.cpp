@@ -1,5 +1,5 @@
 // Pivot choice, work list order and hand-out.
-#include "driver/work_list.h"
+#include "search/work_list.h"
 
 #include <algorithm>
 
