@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,13 @@ const char* const Cubepack = CUBEPACK_PATH;
 // The packings of the first work item and of the first three (see work_parts_test).
 constexpr std::uint64_t FirstItemPackings = 13048;
 constexpr std::uint64_t FirstThreeItemsPackings = 13048 + 22993 + 15350;
+
+// A count with options (count's, after the word) in killed_count_child, which kills itself
+// with SIGKILL once its journal holds that many parts of its run.
+ChildRun killed_count(std::vector<std::string> options, std::uint64_t parts) {
+    options.insert(options.end(), {"--kill-after", std::to_string(parts)});
+    return run_child(KILLED_COUNT_CHILD_PATH, options);
+}
 
 // The total a merge or count line starts with.
 std::uint64_t total_of(const ChildRun& run) {
@@ -66,13 +74,13 @@ protected:
 
 using ResumeTest = ScratchFolder;
 
-// The run is killed, as by a crash, once 150 parts are in the journal; the next run counts
-// only the rest and ends with the total of an uninterrupted run.
+// A count is killed, as by a crash, once 150 parts are in the journal; cubepack's next run
+// counts only the rest and ends with the total of an uninterrupted run.
 TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
     const std::string journal = path("count.journal");
-    const std::vector<std::string> args{"count", "--items", "3", "-j", "3", "--journal", journal};
-    const ChildRun killed = run_cubepack(args, with_env({"CUBEPACK_TEST_KILL_AFTER_PARTS=150"}));
-    EXPECT_FALSE(killed.exited);
+    const std::vector<std::string> job{"--items", "3", "-j", "3", "--journal", journal};
+    const ChildRun killed = killed_count(job, 150);
+    EXPECT_EQ(killed.signal, SIGKILL) << killed.err;
     EXPECT_EQ(killed.out, "");
     const journal::JournalContents part_way = journal::read_journal(journal);
     const std::size_t recorded = part_way.results.size();
@@ -80,9 +88,10 @@ TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
     EXPECT_LT(recorded, part_way.header.identity.part_count);
     EXPECT_TRUE(part_way.runs.empty());
 
-    std::vector<std::string> json_args = args;
-    json_args.push_back("--json");
-    const ChildRun resumed = run_cubepack(json_args);
+    std::vector<std::string> args{"count"};
+    args.insert(args.end(), job.begin(), job.end());
+    args.push_back("--json");
+    const ChildRun resumed = run_cubepack(args);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     const auto out = nlohmann::json::parse(resumed.out);
     EXPECT_EQ(out["total"], FirstThreeItemsPackings);
@@ -222,10 +231,9 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
 
     // A journal of shard 1 that a crash stopped after a few parts.
     const std::string stopped = path("stopped.journal");
-    ASSERT_FALSE(
-        run_cubepack({"count", "--items", "1", "-j", "1", "--shard", "1/3", "--journal", stopped},
-                     with_env({"CUBEPACK_TEST_KILL_AFTER_PARTS=5"}))
-            .exited);
+    ASSERT_EQ(
+        killed_count({"--items", "1", "-j", "1", "--shard", "1/3", "--journal", stopped}, 5).signal,
+        SIGKILL);
 
     struct Set {
         std::vector<std::string> files;

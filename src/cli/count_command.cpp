@@ -24,13 +24,6 @@
 namespace cubepack::cli {
 namespace {
 
-struct CountOptions {
-    JobOptions job;
-    bool json = false;
-    ProgressMode progress = ProgressMode::Auto;
-    TrackingOptions tracking;
-};
-
 // What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
 // split comes from the built-in tables, not from the normal form of its file.
 constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
@@ -78,6 +71,8 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
                              puzzle_label(options.job.puzzle)));
 }
 
+} // namespace
+
 int run_count(CountOptions options) {
     if (const int status = load_job_puzzle(options.job); status != ExitSuccess) return status;
     PoolOptions pool;
@@ -102,8 +97,6 @@ int run_count(CountOptions options) {
     }
     return write_output(format_count_line(run) + "\n");
 }
-
-} // namespace
 
 void add_job_options(CLI::App& sub, JobOptions& job) {
     job.workers = available_cpus();
