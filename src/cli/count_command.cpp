@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,13 +108,6 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
     // No group: left out of --help, since only tests and quick checks want a partial job.
     sub.add_option("--items", job.scope.items, "Only the first K work items")
         ->check(CLI::Range(1, 1 << 20).description(""))
-        ->group("");
-    const std::map<std::string, JobScope::Directions> directions{
-        {"rule", JobScope::Directions::Rule},
-        {"ascending", JobScope::Directions::Ascending},
-        {"descending", JobScope::Directions::Descending}};
-    sub.add_option("--directions", job.scope.directions, "A puzzle's items: by the rule, or all one way")
-        ->transform(CLI::CheckedTransformer(directions).description(""))
         ->group("");
 }
 
