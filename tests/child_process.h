@@ -16,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -25,9 +26,34 @@ namespace cubepack::test {
 // Where the child's standard output goes.
 enum class OutputTarget { Captured, DevFull, Closed };
 
+// What a child gets besides its arguments.
+struct ChildInput {
+    OutputTarget target = OutputTarget::Captured;
+    std::string stdin_bytes;      // its whole standard input
+    std::vector<std::string> env; // NAME=value entries added to this process's environment
+};
+
+// The common inputs, one each (designated initializers would leave the others to a warning).
+inline ChildInput with_stdin(std::string bytes) {
+    ChildInput input;
+    input.stdin_bytes = std::move(bytes);
+    return input;
+}
+inline ChildInput with_env(std::vector<std::string> entries) {
+    ChildInput input;
+    input.env = std::move(entries);
+    return input;
+}
+inline ChildInput with_stdout(OutputTarget target) {
+    ChildInput input;
+    input.target = target;
+    return input;
+}
+
 struct ChildRun {
     bool exited = false; // ended by exit rather than by a signal
     int status = -1;     // the exit status when exited
+    int signal = 0;      // the signal that ended it, when it did not exit
     std::string out;
     std::string err;
     double seconds = 0.0;
@@ -65,21 +91,20 @@ inline std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
-// Runs path (looked up on PATH when it has no slash) with the given arguments and extra
-// NAME=value environment entries, standard input from stdin_path (or /dev/null when it is
-// empty), standard error to a file that is read back, standard output as target says.
+// Runs path (looked up on PATH when it has no slash) with the given arguments, standard input
+// and extra environment entries; standard error goes to a file that is read back, standard
+// output where input.target says.
 inline ChildRun run_child(const char* path, const std::vector<std::string>& args,
-                          OutputTarget target = OutputTarget::Captured,
-                          const std::string& stdin_path = {},
-                          const std::vector<std::string>& env = {}) {
+                          const ChildInput& input = {}) {
+    const std::string in_path = scratch_path("in");
+    write_file(in_path, input.stdin_bytes);
     const std::string out_path = scratch_path("out");
     const std::string err_path = scratch_path("err");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, STDIN_FILENO, stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY, 0);
-    switch (target) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
+    switch (input.target) {
     case OutputTarget::Captured:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -100,7 +125,7 @@ inline ChildRun run_child(const char* path, const std::vector<std::string>& args
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> env_text = env;
+    std::vector<std::string> env_text = input.env;
     for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env_text) envp.push_back(e.data());
@@ -118,13 +143,22 @@ inline ChildRun run_child(const char* path, const std::vector<std::string>& args
         }
         run.exited = WIFEXITED(wait_status);
         run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
+        run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     run.out = read_file(out_path);
     run.err = read_file(err_path);
+    std::remove(in_path.c_str());
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return run;
 }
+
+#ifdef CUBEPACK_PATH
+// The cubepack program of this build.
+inline ChildRun run_cubepack(const std::vector<std::string>& args, const ChildInput& input = {}) {
+    return run_child(CUBEPACK_PATH, args, input);
+}
+#endif
 
 } // namespace cubepack::test

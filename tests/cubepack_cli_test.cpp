@@ -16,11 +16,6 @@ namespace {
 
 const char* const Cubepack = CUBEPACK_PATH;
 
-ChildRun cubepack(const std::vector<std::string>& args,
-                  OutputTarget target = OutputTarget::Captured) {
-    return run_child(Cubepack, args, target);
-}
-
 struct CommandCase {
     const char* name;
     std::vector<std::string> args;
@@ -38,7 +33,7 @@ class CommandLineTest : public testing::TestWithParam<CommandCase> {};
 // print nothing on standard error. The quick ones count only the first work item.
 TEST_P(CommandLineTest, ExitsWithItsStatusAndFirstErrorLine) {
     const CommandCase& c = GetParam();
-    const ChildRun run = cubepack(c.args);
+    const ChildRun run = run_cubepack(c.args);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(first_line(run.err), c.first_error_line);
@@ -113,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
 
 TEST(CountCommandTest, PrintsOneLineWithTotalTimeRateAndWorkers) {
-    const ChildRun run = cubepack({"count", "--items", "1", "-j", "3"});
+    const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::regex line(
         R"(13048 packings in [0-9]+\.[0-9]{3} s \([0-9]+ per second\) on 3 workers\n)");
@@ -121,7 +116,7 @@ TEST(CountCommandTest, PrintsOneLineWithTotalTimeRateAndWorkers) {
 }
 
 TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
-    const ChildRun run = cubepack({"count", "--items", "1", "-j", "3", "--json"});
+    const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "3", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json j = nlohmann::json::parse(run.out);
     EXPECT_EQ(j.at("total"), 13048);
@@ -147,14 +142,15 @@ TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
 
 TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
     for (const char* sub : {"count", "list"}) {
-        const ChildRun run = cubepack({sub, "--items", "1", "-j", "2"}, OutputTarget::DevFull);
+        const ChildRun run =
+            run_cubepack({sub, "--items", "1", "-j", "2"}, with_stdout(OutputTarget::DevFull));
         EXPECT_EQ(run.status, 1) << sub;
         EXPECT_EQ(run.err, "cubepack: cannot write to standard output: No space left on device\n");
     }
 }
 
 TEST(ProgressTest, AbsentWhenStandardErrorIsNotATerminal) {
-    const ChildRun run = cubepack({"count", "--items", "1", "-j", "2"});
+    const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "2"});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
 }
@@ -200,7 +196,7 @@ TEST(ProgressTest, InterruptEndsTheRunWithoutATotal) {
 
 TEST(BenchCommandTest, WritesEveryRunAndTheSummary) {
     const std::string path = scratch_path("bench.json");
-    const ChildRun run = cubepack(
+    const ChildRun run = run_cubepack(
         {"bench", "--items", "1", "-r", "3", "-j", "2", "--expect", "13048", "--json", path});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
@@ -230,27 +226,28 @@ TEST(BenchCommandTest, WritesEveryRunAndTheSummary) {
 }
 
 TEST(ListCommandTest, SameBytesForAnyNumberOfWorkersAndLimitTakesTheFirstLines) {
-    const ChildRun one = cubepack({"list", "--items", "1", "-j", "1"});
-    const ChildRun four = cubepack({"list", "--items", "1", "-j", "4"});
+    const ChildRun one = run_cubepack({"list", "--items", "1", "-j", "1"});
+    const ChildRun four = run_cubepack({"list", "--items", "1", "-j", "4"});
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(four.status, 0) << four.err;
     EXPECT_EQ(one.out.size(), 13048U * 61);
     EXPECT_TRUE(one.out == four.out);
 
-    const ChildRun first = cubepack({"list", "--items", "1", "-j", "4", "--limit", "5"});
+    const ChildRun first = run_cubepack({"list", "--items", "1", "-j", "4", "--limit", "5"});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, one.out.substr(0, 5 * 61));
 }
 
 TEST(ListCommandTest, ShowIndexDrawsThatLineOfTheList) {
-    const ChildRun list = cubepack({"list", "--items", "1", "-j", "2", "--limit", "7"});
+    const ChildRun list = run_cubepack({"list", "--items", "1", "-j", "2", "--limit", "7"});
     ASSERT_EQ(list.status, 0);
-    const ChildRun by_text = cubepack({"show", "--color", "never", split_lines(list.out).back()});
+    const ChildRun by_text =
+        run_cubepack({"show", "--color", "never", split_lines(list.out).back()});
     const ChildRun by_index =
-        cubepack({"show", "--color", "never", "--items", "1", "-j", "2", "--index", "7"});
+        run_cubepack({"show", "--color", "never", "--items", "1", "-j", "2", "--index", "7"});
     ASSERT_EQ(by_index.status, 0) << by_index.err;
     EXPECT_EQ(by_index.out, by_text.out);
-    const ChildRun past = cubepack({"show", "--items", "1", "--index", "13049"});
+    const ChildRun past = run_cubepack({"show", "--items", "1", "--index", "13049"});
     EXPECT_EQ(past.status, 2);
     EXPECT_EQ(past.err, "cubepack: --index 13049: the list has only 13048 packings\n");
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +29,11 @@ const char* const Cubepack = CUBEPACK_PATH;
 constexpr std::uint64_t FirstItemPackings = 13048;
 constexpr std::uint64_t FirstThreeItemsPackings = 13048 + 22993 + 15350;
 
-ChildRun cubepack(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    return run_child(Cubepack, args, OutputTarget::Captured, {}, env);
+// A count with options (count's, after the word) in killed_count_child, which kills itself
+// with SIGKILL once its journal holds that many parts of its run.
+ChildRun killed_count(std::vector<std::string> options, std::uint64_t parts) {
+    options.insert(options.end(), {"--kill-after", std::to_string(parts)});
+    return run_child(KILLED_COUNT_CHILD_PATH, options);
 }
 
 // The total a merge or count line starts with.
@@ -57,7 +61,7 @@ protected:
             std::vector<std::string> args{"count", "-j", "2", "--shard",
                                           std::to_string(i) + "/" + std::to_string(n), "--json"};
             args.insert(args.end(), job.begin(), job.end());
-            const ChildRun run = cubepack(args);
+            const ChildRun run = run_cubepack(args);
             EXPECT_EQ(run.status, 0) << run.err;
             files.push_back(path(prefix + std::to_string(i) + ".json"));
             write_file(files.back(), run.out);
@@ -70,13 +74,13 @@ protected:
 
 using ResumeTest = ScratchFolder;
 
-// The run is killed, as by a crash, once 150 parts are in the journal; the next run counts
-// only the rest and ends with the total of an uninterrupted run.
+// A count is killed, as by a crash, once 150 parts are in the journal; cubepack's next run
+// counts only the rest and ends with the total of an uninterrupted run.
 TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
     const std::string journal = path("count.journal");
-    const std::vector<std::string> args{"count", "--items", "3", "-j", "3", "--journal", journal};
-    const ChildRun killed = cubepack(args, {"CUBEPACK_TEST_KILL_AFTER_PARTS=150"});
-    EXPECT_FALSE(killed.exited);
+    const std::vector<std::string> job{"--items", "3", "-j", "3", "--journal", journal};
+    const ChildRun killed = killed_count(job, 150);
+    EXPECT_EQ(killed.signal, SIGKILL) << killed.err;
     EXPECT_EQ(killed.out, "");
     const journal::JournalContents part_way = journal::read_journal(journal);
     const std::size_t recorded = part_way.results.size();
@@ -84,9 +88,10 @@ TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
     EXPECT_LT(recorded, part_way.header.identity.part_count);
     EXPECT_TRUE(part_way.runs.empty());
 
-    std::vector<std::string> json_args = args;
-    json_args.push_back("--json");
-    const ChildRun resumed = cubepack(json_args);
+    std::vector<std::string> args{"count"};
+    args.insert(args.end(), job.begin(), job.end());
+    args.push_back("--json");
+    const ChildRun resumed = run_cubepack(args);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     const auto out = nlohmann::json::parse(resumed.out);
     EXPECT_EQ(out["total"], FirstThreeItemsPackings);
@@ -100,7 +105,7 @@ TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
     EXPECT_EQ(done.results.size(), done.header.identity.part_count);
     EXPECT_EQ(done.runs.size(), 1U);
 
-    const ChildRun merged = cubepack({"merge", journal});
+    const ChildRun merged = run_cubepack({"merge", journal});
     EXPECT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(total_of(merged), FirstThreeItemsPackings);
 }
@@ -108,11 +113,11 @@ TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
 TEST_F(ResumeTest, ATornLastLineIsDroppedWithAWarning) {
     const std::string journal = path("torn.journal");
     const std::vector<std::string> args{"count", "--items", "1", "-j", "2", "--journal", journal};
-    ASSERT_EQ(cubepack(args).status, 0);
+    ASSERT_EQ(run_cubepack(args).status, 0);
     std::ofstream(journal, std::ios::app) << "p 17 4";
     const std::size_t lines = split_lines(read_file(journal)).size();
 
-    const ChildRun again = cubepack(args);
+    const ChildRun again = run_cubepack(args);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(first_line(again.err), "cubepack: warning: " + journal + ":" + std::to_string(lines) +
                                          ": dropped a torn last line (the line is "
@@ -122,9 +127,9 @@ TEST_F(ResumeTest, ATornLastLineIsDroppedWithAWarning) {
 
 TEST_F(ResumeTest, TheJournalOfAnotherJobIsRefused) {
     const std::string journal = path("one-item.journal");
-    ASSERT_EQ(cubepack({"count", "--items", "1", "-j", "2", "--journal", journal}).status, 0);
+    ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--journal", journal}).status, 0);
     const std::string before = read_file(journal);
-    const ChildRun other = cubepack({"count", "--items", "2", "-j", "2", "--journal", journal});
+    const ChildRun other = run_cubepack({"count", "--items", "2", "-j", "2", "--journal", journal});
     EXPECT_EQ(other.status, 2);
     EXPECT_EQ(other.out, "");
     EXPECT_EQ(first_line(other.err).rfind(
@@ -134,7 +139,7 @@ TEST_F(ResumeTest, TheJournalOfAnotherJobIsRefused) {
     EXPECT_EQ(read_file(journal), before);
 
     const ChildRun shard =
-        cubepack({"count", "--items", "1", "-j", "2", "--journal", journal, "--shard", "1/2"});
+        run_cubepack({"count", "--items", "1", "-j", "2", "--journal", journal, "--shard", "1/2"});
     EXPECT_EQ(shard.status, 2);
     EXPECT_EQ(first_line(shard.err),
               "cubepack: " + journal + ": the journal of shard 0/1, this run is shard 1/2");
@@ -147,14 +152,14 @@ TEST_F(ShardMergeTest, AllShardsMergeToThePlainCount) {
         const std::vector<std::string> files = run_shards(n, "1", "n" + std::to_string(n) + "-");
         std::vector<std::string> args{"merge"};
         args.insert(args.end(), files.begin(), files.end());
-        const ChildRun merged = cubepack(args);
+        const ChildRun merged = run_cubepack(args);
         EXPECT_EQ(merged.status, 0) << merged.err;
         EXPECT_EQ(merged.err, "");
         EXPECT_EQ(total_of(merged), FirstItemPackings) << merged.out;
         EXPECT_NE(merged.out.find(" packings in "), std::string::npos) << merged.out;
 
         args.push_back("--json");
-        const ChildRun json = cubepack(args);
+        const ChildRun json = run_cubepack(args);
         ASSERT_EQ(json.status, 0) << json.err;
         const auto out = nlohmann::json::parse(json.out);
         EXPECT_EQ(out["total"], FirstItemPackings);
@@ -179,7 +184,7 @@ TEST_F(ShardMergeTest, PuzzleShardsMergeToTheirCount) {
                 run_job_shards(n, job, std::string(c.file) + std::to_string(n) + "-");
             std::vector<std::string> args{"merge"};
             args.insert(args.end(), files.begin(), files.end());
-            const ChildRun merged = cubepack(args);
+            const ChildRun merged = run_cubepack(args);
             EXPECT_EQ(merged.status, 0) << c.file << " in " << n << ": " << merged.err;
             EXPECT_EQ(total_of(merged), c.total) << c.file << " in " << n;
         }
@@ -188,7 +193,7 @@ TEST_F(ShardMergeTest, PuzzleShardsMergeToTheirCount) {
         run_job_shards(2, {"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/soma-3x3x3.txt"}, "soma");
     const std::vector<std::string> six = run_job_shards(
         2, {"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt"}, "six");
-    const ChildRun mixed = cubepack({"merge", soma[0], six[1]});
+    const ChildRun mixed = run_cubepack({"merge", soma[0], six[1]});
     EXPECT_EQ(mixed.status, 1);
     EXPECT_NE(mixed.err.find(" is of another job (fingerprint "), std::string::npos) << mixed.err;
 }
@@ -197,14 +202,15 @@ TEST_F(ShardMergeTest, PuzzleShardsMergeToTheirCount) {
 TEST_F(ResumeTest, TheJournalOfAnotherPuzzleIsRefused) {
     const std::string journal = path("puzzle.journal");
     const std::string dir = CUBEPACK_PUZZLES_DIR;
-    ASSERT_EQ(cubepack({"count", "--puzzle", dir + "/soma-3x3x3.txt", "--journal", journal}).status,
-              0);
+    ASSERT_EQ(
+        run_cubepack({"count", "--puzzle", dir + "/soma-3x3x3.txt", "--journal", journal}).status,
+        0);
     const ChildRun again =
-        cubepack({"count", "--puzzle", dir + "/soma-3x3x3.txt", "--journal", journal});
+        run_cubepack({"count", "--puzzle", dir + "/soma-3x3x3.txt", "--journal", journal});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(total_of(again), 480U);
     const ChildRun other =
-        cubepack({"count", "--puzzle", dir + "/tetracubes-2x4x4.txt", "--journal", journal});
+        run_cubepack({"count", "--puzzle", dir + "/tetracubes-2x4x4.txt", "--journal", journal});
     EXPECT_EQ(other.status, 2);
     EXPECT_EQ(other.out, "");
     EXPECT_NE(other.err.find("fingerprint"), std::string::npos) << other.err;
@@ -225,10 +231,9 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
 
     // A journal of shard 1 that a crash stopped after a few parts.
     const std::string stopped = path("stopped.journal");
-    ASSERT_FALSE(
-        cubepack({"count", "--items", "1", "-j", "1", "--shard", "1/3", "--journal", stopped},
-                 {"CUBEPACK_TEST_KILL_AFTER_PARTS=5"})
-            .exited);
+    ASSERT_EQ(
+        killed_count({"--items", "1", "-j", "1", "--shard", "1/3", "--journal", stopped}, 5).signal,
+        SIGKILL);
 
     struct Set {
         std::vector<std::string> files;
@@ -250,7 +255,7 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
               {"cubepack: " + stopped + ": shard 1/3 holds ", " parts are missing: "}}}) {
         std::vector<std::string> args{"merge"};
         args.insert(args.end(), set.files.begin(), set.files.end());
-        const ChildRun merged = cubepack(args);
+        const ChildRun merged = run_cubepack(args);
         EXPECT_EQ(merged.status, 1) << merged.err;
         EXPECT_EQ(merged.out, "");
         for (const std::string& line : set.says)
@@ -326,7 +331,7 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
     args.push_back(path("absent"));
     args.push_back(folder_);
 
-    const ChildRun merged = cubepack(args);
+    const ChildRun merged = run_cubepack(args);
     EXPECT_EQ(merged.status, 2);
     EXPECT_EQ(merged.out, "");
     const std::vector<std::string> lines = split_lines(merged.err);
@@ -346,7 +351,7 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
 
 // Each shard writes its own packings; together they are the whole list, each line once.
 TEST(ListShardTest, TheShardsTogetherAreTheWholeList) {
-    const ChildRun whole = run_child(Cubepack, {"list", "--items", "1", "-j", "2"});
+    const ChildRun whole = run_cubepack({"list", "--items", "1", "-j", "2"});
     ASSERT_EQ(whole.status, 0);
     std::vector<std::string> expected = split_lines(whole.out);
     std::unordered_map<std::string, std::size_t> place;
@@ -354,8 +359,8 @@ TEST(ListShardTest, TheShardsTogetherAreTheWholeList) {
     ASSERT_EQ(place.size(), expected.size()); // no packing is listed twice
     std::vector<std::string> got;
     for (int i = 0; i < 3; ++i) {
-        const ChildRun shard = run_child(
-            Cubepack, {"list", "--items", "1", "-j", "2", "--shard", std::to_string(i) + "/3"});
+        const ChildRun shard =
+            run_cubepack({"list", "--items", "1", "-j", "2", "--shard", std::to_string(i) + "/3"});
         ASSERT_EQ(shard.status, 0) << shard.err;
         const std::vector<std::string> lines = split_lines(shard.out);
         EXPECT_GT(lines.size(), expected.size() / 6) << i; // a fair share, not all or none
@@ -380,7 +385,7 @@ TEST_F(ShardMergeTest, FourShardsUnderGnuParallelMergeTo409963Slow) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> args{"merge"};
     for (int i = 0; i < 4; ++i) args.push_back(path("shard-" + std::to_string(i) + ".json"));
-    const ChildRun merged = cubepack(args);
+    const ChildRun merged = run_cubepack(args);
     EXPECT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(first_line(merged.out).rfind("409963 packings in ", 0), 0U) << merged.out;
 }

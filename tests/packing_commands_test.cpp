@@ -20,13 +20,12 @@
 namespace cubepack {
 namespace {
 
-struct ProgramRun {
-    int status = -1; // the exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
+using test::ChildRun;
 using test::read_file;
+using test::run_child;
+using test::run_cubepack;
+using test::with_env;
+using test::with_stdin;
 
 std::string scratch(const std::string& what) {
     return test::scratch_path(what.c_str());
@@ -36,22 +35,6 @@ std::string write_scratch(const std::string& what, const std::string& bytes) {
     const std::string path = scratch(what);
     test::write_file(path, bytes);
     return path;
-}
-
-// Runs a program with standard input from a file and extra NAME=value environment entries.
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& stdin_bytes = "",
-                       const std::vector<std::string>& env = {}) {
-    const std::string in_path = write_scratch("in", stdin_bytes);
-    const test::ChildRun child =
-        test::run_child(program.c_str(), args, test::OutputTarget::Captured, in_path, env);
-    std::remove(in_path.c_str());
-    return {child.exited ? child.status : -1, child.out, child.err};
-}
-
-ProgramRun cubepack(const std::vector<std::string>& args, const std::string& stdin_bytes = "",
-                    const std::vector<std::string>& env = {}) {
-    return run_program(CUBEPACK_PATH, args, stdin_bytes, env);
 }
 
 constexpr const char* Known = "AAABCFFFFHHFAJABCEBEEBHHJJJGCIGEEBKHGCJGCIGIIKKKDLLDDLDLLDKL";
@@ -77,7 +60,7 @@ TEST(CheckCommand, DistinctValidPackingsPass) {
     // CRLF on one line and no newline after the last: both are fine.
     const std::string input =
         found[0] + "\n" + found[1] + "\r\n" + found[2] + "\n" + found[3] + "\n" + found[4];
-    const ProgramRun run = cubepack({"check"}, input);
+    const ChildRun run = run_cubepack({"check"}, with_stdin(input));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "5 lines read: 5 valid, 0 invalid, 0 duplicates\n");
     EXPECT_EQ(run.err, "");
@@ -96,7 +79,7 @@ TEST(CheckCommand, EveryBadLineIsOneMessageWithItsPlace) {
                               turned_about_y(known) + "\n" +                         // 7
                               known; // 8, no final newline
     const std::string path = write_scratch("bad.txt", input);
-    const ProgramRun run = cubepack({"check", path});
+    const ChildRun run = run_cubepack({"check", path});
     std::remove(path.c_str());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "8 lines read: 1 valid, 5 invalid, 2 duplicates\n");
@@ -117,8 +100,8 @@ TEST(CheckCommand, UnreadableInputsAreReportedAndTheRestChecked) {
     const std::string good = write_scratch("good.txt", std::string(Known) + "\n");
     const std::string missing = scratch("missing.txt");
     const std::string dir = ::testing::TempDir();
-    const ProgramRun run =
-        cubepack({"check", missing, good, dir, "-"}, turned_about_y(Known) + "\n");
+    const ChildRun run =
+        run_cubepack({"check", missing, good, dir, "-"}, with_stdin(turned_about_y(Known) + "\n"));
     std::remove(good.c_str());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "2 lines read: 1 valid, 0 invalid, 1 duplicate\n");
@@ -128,7 +111,7 @@ TEST(CheckCommand, UnreadableInputsAreReportedAndTheRestChecked) {
 }
 
 TEST(CheckCommand, EmptyInputIsAProblem) {
-    const ProgramRun run = cubepack({"check"}, "");
+    const ChildRun run = run_cubepack({"check"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "0 lines read: 0 valid, 0 invalid, 0 duplicates\n");
     EXPECT_EQ(run.err, "<stdin>: empty, no packings to check\n");
@@ -143,24 +126,25 @@ constexpr const char* KnownDrawing = "z=0     z=1     z=2     z=3     z=4\n"
                                      "A A A   A J A   J J J   G C J   D L L\n";
 
 TEST(ShowCommand, DrawsTheFiveLayers) {
-    const ProgramRun run = cubepack({"show", Known});
+    const ChildRun run = run_cubepack({"show", Known});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, KnownDrawing);
     EXPECT_EQ(run.err, "");
 
     // From standard input, one drawing a line, an empty line between them.
-    const ProgramRun piped = cubepack({"show"}, std::string(Known) + "\r\n" + Known);
+    const ChildRun piped = run_cubepack({"show"}, with_stdin(std::string(Known) + "\r\n" + Known));
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, std::string(KnownDrawing) + "\n" + KnownDrawing);
 }
 
 TEST(ShowCommand, ColoursOnlyWhenAsked) {
     // Standard output is a file here, so auto means no colour, as does NO_COLOR.
-    EXPECT_EQ(cubepack({"show", Known}).out, KnownDrawing);
-    EXPECT_EQ(cubepack({"show", "--color", "auto", Known}, "", {"NO_COLOR=1"}).out, KnownDrawing);
-    EXPECT_EQ(cubepack({"show", "--color", "never", Known}).out, KnownDrawing);
+    EXPECT_EQ(run_cubepack({"show", Known}).out, KnownDrawing);
+    EXPECT_EQ(run_cubepack({"show", "--color", "auto", Known}, with_env({"NO_COLOR=1"})).out,
+              KnownDrawing);
+    EXPECT_EQ(run_cubepack({"show", "--color", "never", Known}).out, KnownDrawing);
 
-    const ProgramRun run = cubepack({"show", "--color", "always", Known});
+    const ChildRun run = run_cubepack({"show", "--color", "always", Known});
     EXPECT_EQ(run.status, 0);
     // Each letter on its piece's background (A red, 203), the layout unchanged.
     EXPECT_NE(run.out.find("\x1b[30;48;5;203mA\x1b[0m \x1b[30;48;5;203mA\x1b[0m"),
@@ -175,27 +159,27 @@ TEST(ShowCommand, ColoursOnlyWhenAsked) {
     }
     EXPECT_EQ(plain, KnownDrawing);
 
-    EXPECT_EQ(cubepack({"show", "--color", "sometimes", Known}).status, 2);
+    EXPECT_EQ(run_cubepack({"show", "--color", "sometimes", Known}).status, 2);
 }
 
 TEST(ShowCommand, BadPackingsNameTheirPlaceAndExit2) {
-    const ProgramRun args = cubepack({"show", Known, "ABC"});
+    const ChildRun args = run_cubepack({"show", Known, "ABC"});
     EXPECT_EQ(args.status, 2);
     EXPECT_EQ(args.out, "") << "nothing is drawn when an argument is bad";
     EXPECT_EQ(args.err, "cubepack: argument 2: too short: 3 letters, a packing has 60\n");
 
-    const ProgramRun piped = cubepack({"show"}, std::string(Known) + "\nXYZ\n");
+    const ChildRun piped = run_cubepack({"show"}, with_stdin(std::string(Known) + "\nXYZ\n"));
     EXPECT_EQ(piped.status, 2);
     EXPECT_EQ(piped.out, KnownDrawing);
     EXPECT_EQ(piped.err, "<stdin>:2: column 1: 'X' where a piece letter A to L belongs\n");
 
-    const ProgramRun none = cubepack({"show"}, "");
+    const ChildRun none = run_cubepack({"show"});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "cubepack: no packing to show: give one as an argument or on <stdin>\n");
 }
 
 bool have_rsvg_convert() {
-    return run_program("rsvg-convert", {"--version"}).status == 0;
+    return run_child("rsvg-convert", {"--version"}).status == 0;
 }
 
 TEST(ShowCommand, SvgPictureConvertsWithRsvg) {
@@ -205,13 +189,13 @@ TEST(ShowCommand, SvgPictureConvertsWithRsvg) {
     }
     const std::string svg = scratch("picture.svg");
     const std::string png = scratch("picture.png");
-    const ProgramRun run = cubepack({"show", Known, "--svg", svg});
+    const ChildRun run = run_cubepack({"show", Known, "--svg", svg});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, KnownDrawing);
     EXPECT_NE(read_file(svg).find(std::string("<title>Packing ") + Known + "</title>"),
               std::string::npos);
 
-    const ProgramRun convert = run_program("rsvg-convert", {"--format=png", "-o", png, svg});
+    const ChildRun convert = run_child("rsvg-convert", {"--format=png", "-o", png, svg});
     EXPECT_EQ(convert.status, 0);
     EXPECT_EQ(convert.err, "");
     EXPECT_EQ(read_file(png).substr(1, 3), "PNG");
@@ -221,12 +205,12 @@ TEST(ShowCommand, SvgPictureConvertsWithRsvg) {
 
 TEST(ShowCommand, SvgTakesOnePackingAndAWritableFile) {
     const std::string svg = scratch("two.svg");
-    const ProgramRun two = cubepack({"show", Known, Known, "--svg", svg});
+    const ChildRun two = run_cubepack({"show", Known, Known, "--svg", svg});
     EXPECT_EQ(two.status, 2);
     EXPECT_EQ(two.err, "cubepack: --svg draws one packing, 2 were given\n");
 
     const std::string nowhere = scratch("no-such-dir") + "/picture.svg";
-    const ProgramRun unwritable = cubepack({"show", Known, "--svg", nowhere});
+    const ChildRun unwritable = run_cubepack({"show", Known, "--svg", nowhere});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.err,
               "cubepack: " + nowhere + ": cannot write: No such file or directory\n");
@@ -246,7 +230,7 @@ TEST(CheckCommand, PuzzleFilePackingsAreCheckedUnderItsRotations) {
                               "DDbaccbaddee\n"
                               "DDaabbccdd\n"
                               "DDabccabddee\n";
-    const ProgramRun run = cubepack({"check", "--puzzle", dominoes}, input);
+    const ChildRun run = run_cubepack({"check", "--puzzle", dominoes}, with_stdin(input));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "6 lines read: 2 valid, 2 invalid, 2 duplicates\n");
     EXPECT_EQ(run.err,
@@ -257,7 +241,8 @@ TEST(CheckCommand, PuzzleFilePackingsAreCheckedUnderItsRotations) {
               "<stdin>:6: duplicate of line 1 (the same packing)\n");
 
     const std::string hole = example("pentominoes-8x8-hole.txt");
-    const ProgramRun long_line = cubepack({"check", "--puzzle", hole}, std::string(5000, '.'));
+    const ChildRun long_line =
+        run_cubepack({"check", "--puzzle", hole}, with_stdin(std::string(5000, '.')));
     EXPECT_EQ(long_line.err, "<stdin>:1: line too long: 5000 bytes, more than a packing's 64 "
                              "characters; skipped\n");
 }
@@ -277,17 +262,17 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
           Case{"pentominoes-6x10.txt", 2339, 9356}, Case{"pentominoes-3x20.txt", 2, 8},
           Case{"pentominoes-8x8-hole.txt", 65, 520}}) {
         const std::string puzzle = example(c.file);
-        const ProgramRun list = cubepack({"list", "-j", "2", "--puzzle", puzzle});
+        const ChildRun list = run_cubepack({"list", "-j", "2", "--puzzle", puzzle});
         ASSERT_EQ(list.status, 0) << c.file << ": " << list.err;
-        const ProgramRun run = cubepack({"check", "--puzzle", puzzle}, list.out);
+        const ChildRun run = run_cubepack({"check", "--puzzle", puzzle}, with_stdin(list.out));
         EXPECT_EQ(run.status, 0) << c.file;
         EXPECT_EQ(run.out, std::to_string(c.orbits) + " lines read: " + std::to_string(c.orbits) +
                                " valid, 0 invalid, 0 duplicates\n");
         EXPECT_EQ(run.err, "") << c.file;
 
-        const ProgramRun all = cubepack({"list", "-j", "2", "--all", "--puzzle", puzzle});
+        const ChildRun all = run_cubepack({"list", "-j", "2", "--all", "--puzzle", puzzle});
         ASSERT_EQ(all.status, 0) << c.file << ": " << all.err;
-        const ProgramRun copies = cubepack({"check", "--puzzle", puzzle}, all.out);
+        const ChildRun copies = run_cubepack({"check", "--puzzle", puzzle}, with_stdin(all.out));
         EXPECT_EQ(copies.out, std::to_string(c.all) + " lines read: " + std::to_string(c.orbits) +
                                   " valid, 0 invalid, " + std::to_string(c.all - c.orbits) +
                                   " duplicates\n");
@@ -301,9 +286,9 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForTheHeavyExamplesSlow) {
     for (const auto& [file, packings] : {std::pair{"builtin-3x4x5.txt", 409963},
                                          std::pair{"pentominoes-3x4x5.txt", 7880}}) {
         const std::string puzzle = example(file);
-        const ProgramRun list = cubepack({"list", "--puzzle", puzzle});
+        const ChildRun list = run_cubepack({"list", "--puzzle", puzzle});
         ASSERT_EQ(list.status, 0) << file << ": " << list.err;
-        const ProgramRun run = cubepack({"check", "--puzzle", puzzle}, list.out);
+        const ChildRun run = run_cubepack({"check", "--puzzle", puzzle}, with_stdin(list.out));
         EXPECT_EQ(run.out, std::to_string(packings) + " lines read: " + std::to_string(packings) +
                                " valid, 0 invalid, 0 duplicates\n")
             << file << ": " << run.err;
@@ -314,13 +299,13 @@ TEST(CheckCommand, BadPuzzleFilesStopBeforeAnyLine) {
     const std::string bad = write_scratch("bad-puzzle.txt", "box 2 2 1\npiece D : 0,0,0 2,0,0\n");
     const std::string missing = scratch("no-puzzle.txt");
     for (const std::string command : {"check", "show"}) {
-        const ProgramRun run = cubepack({command, "--puzzle", bad}, "DD\n");
+        const ChildRun run = run_cubepack({command, "--puzzle", bad}, with_stdin("DD\n"));
         EXPECT_EQ(run.status, 2) << command;
         EXPECT_EQ(run.out, "") << command;
         EXPECT_EQ(run.err.find(bad + ":2: "), 0U) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 
-        const ProgramRun none = cubepack({command, "--puzzle", missing}, "DD\n");
+        const ChildRun none = run_cubepack({command, "--puzzle", missing}, with_stdin("DD\n"));
         EXPECT_EQ(none.status, 2) << command;
         EXPECT_EQ(none.err, missing + ": cannot be opened: No such file or directory\n");
     }
@@ -330,16 +315,17 @@ TEST(CheckCommand, BadPuzzleFilesStopBeforeAnyLine) {
 // A flat puzzle is one layer; a box of three layers of 2 x 2 draws them side by side, and
 // touching copies of one piece keep their own characters and colours.
 TEST(ShowCommand, DrawsAnyPuzzlesLayers) {
-    const ProgramRun flat =
-        cubepack({"show", "--puzzle", example("symmetric-3x3x1.txt"), "UMUUUUIII"});
+    const ChildRun flat =
+        run_cubepack({"show", "--puzzle", example("symmetric-3x3x1.txt"), "UMUUUUIII"});
     EXPECT_EQ(flat.status, 0) << flat.err;
     EXPECT_EQ(flat.out, "z=0\n"
                         "I I I\n"
                         "U U U\n"
                         "U M U\n");
 
-    const ProgramRun boxed = cubepack(
-        {"show", "--puzzle", example("dominoes-2x2x3.txt"), "--color", "always"}, "DDabccabddee\n");
+    const ChildRun boxed =
+        run_cubepack({"show", "--puzzle", example("dominoes-2x2x3.txt"), "--color", "always"},
+                     with_stdin("DDabccabddee\n"));
     EXPECT_EQ(boxed.status, 0) << boxed.err;
     std::string plain;
     for (std::size_t i = 0; i < boxed.out.size(); ++i) {
@@ -357,7 +343,7 @@ TEST(ShowCommand, DrawsAnyPuzzlesLayers) {
               std::string::npos)
         << boxed.out;
 
-    const ProgramRun bad = cubepack({"show", "--puzzle", example("dominoes-2x2x3.txt"), Known});
+    const ChildRun bad = run_cubepack({"show", "--puzzle", example("dominoes-2x2x3.txt"), Known});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err,
               "cubepack: argument 1: column 1: 'A' where a piece letter D or a to e belongs\n");
@@ -372,7 +358,7 @@ TEST(ShowCommand, SvgPictureOfAPuzzleWithAHoleConverts) {
         write_scratch("ring.txt", "shape 3 3 1\nxxx\nx.x\nxxx\npiece I 4 : 0,0,0 1,0,0\n");
     const std::string svg = scratch("ring.svg");
     const std::string png = scratch("ring.png");
-    const ProgramRun run = cubepack({"show", "--puzzle", ring, "IIab.abcc", "--svg", svg});
+    const ChildRun run = run_cubepack({"show", "--puzzle", ring, "IIab.abcc", "--svg", svg});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "z=0\nb c c\nb . a\nI I a\n");
     const std::string picture = read_file(svg);
@@ -384,7 +370,7 @@ TEST(ShowCommand, SvgPictureOfAPuzzleWithAHoleConverts) {
         ++polygons;
     EXPECT_EQ(polygons, 24U);
 
-    const ProgramRun convert = run_program("rsvg-convert", {"--format=png", "-o", png, svg});
+    const ChildRun convert = run_child("rsvg-convert", {"--format=png", "-o", png, svg});
     EXPECT_EQ(convert.status, 0);
     EXPECT_EQ(convert.err, "");
     std::remove(ring.c_str());

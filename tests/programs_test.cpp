@@ -49,7 +49,7 @@ using test::split_lines;
 
 ChildRun run_child(const Program& program, const std::vector<std::string>& args,
                    OutputTarget target) {
-    return test::run_child(program.path, args, target);
+    return test::run_child(program.path, args, test::with_stdout(target));
 }
 
 class ProgramTest : public ::testing::TestWithParam<Program> {};

@@ -13,14 +13,8 @@
 namespace cubepack::test {
 namespace {
 
-const char* const Cubepack = CUBEPACK_PATH;
-
 std::string example(const std::string& name) {
     return std::string(CUBEPACK_PUZZLES_DIR) + "/" + name;
-}
-
-ChildRun cubepack(const std::vector<std::string>& args) {
-    return run_child(Cubepack, args);
 }
 
 // The total that the one-line report starts with.
@@ -39,10 +33,11 @@ TEST(PuzzleCommandsTest, CountsEveryExampleAndEveryPackingWithAll) {
                            Known{"pentominoes-8x8-hole.txt", "65", "520"},
                            Known{"dominoes-2x2x3.txt", "7", "32"},
                            Known{"symmetric-3x3x1.txt", "2", "8"}}) {
-        const ChildRun reduced = cubepack({"count", "-j", "3", "--puzzle", example(k.file)});
+        const ChildRun reduced = run_cubepack({"count", "-j", "3", "--puzzle", example(k.file)});
         ASSERT_EQ(reduced.status, 0) << reduced.err;
         EXPECT_EQ(total_of(reduced), k.reduced) << k.file;
-        const ChildRun all = cubepack({"count", "-j", "3", "--all", "--puzzle", example(k.file)});
+        const ChildRun all =
+            run_cubepack({"count", "-j", "3", "--all", "--puzzle", example(k.file)});
         ASSERT_EQ(all.status, 0) << all.err;
         EXPECT_EQ(total_of(all), k.all) << k.file;
     }
@@ -50,7 +45,7 @@ TEST(PuzzleCommandsTest, CountsEveryExampleAndEveryPackingWithAll) {
 
 TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
     const ChildRun burnside =
-        cubepack({"count", "--json", "--puzzle", example("symmetric-3x3x1.txt")});
+        run_cubepack({"count", "--json", "--puzzle", example("symmetric-3x3x1.txt")});
     ASSERT_EQ(burnside.status, 0) << burnside.err;
     const nlohmann::json b = nlohmann::json::parse(burnside.out);
     EXPECT_EQ(b.at("total"), 2);
@@ -65,13 +60,13 @@ TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
     EXPECT_EQ(fixed[0], 8U);
     EXPECT_EQ(sum, 2U * 8);
 
-    const ChildRun soma = cubepack({"count", "--json", "--puzzle", example("soma-3x3x3.txt")});
+    const ChildRun soma = run_cubepack({"count", "--json", "--puzzle", example("soma-3x3x3.txt")});
     const nlohmann::json s = nlohmann::json::parse(soma.out);
     EXPECT_EQ(s.at("method"), "symmetry-piece");
     EXPECT_EQ(s.at("group_order"), 24);
     EXPECT_FALSE(s.contains("fixed"));
 
-    const ChildRun builtin = cubepack({"count", "--json", "--items", "1", "-j", "2"});
+    const ChildRun builtin = run_cubepack({"count", "--json", "--items", "1", "-j", "2"});
     const nlohmann::json i = nlohmann::json::parse(builtin.out);
     EXPECT_EQ(i.at("puzzle"), "built-in");
     EXPECT_EQ(i.at("method"), "symmetry-piece");
@@ -82,7 +77,7 @@ TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
 // its own rotated copy (piece G, which occurs once, is moved by every half turn), so there
 // are four times as many.
 TEST(PuzzleCommandsTest, AllOfTheBuiltInPuzzleIsFourTimesItsCountSlow) {
-    const ChildRun all = cubepack({"count", "--json", "--all"});
+    const ChildRun all = run_cubepack({"count", "--json", "--all"});
     ASSERT_EQ(all.status, 0) << all.err;
     const nlohmann::json j = nlohmann::json::parse(all.out);
     EXPECT_EQ(j.at("method"), "all");
@@ -91,7 +86,7 @@ TEST(PuzzleCommandsTest, AllOfTheBuiltInPuzzleIsFourTimesItsCountSlow) {
 }
 
 TEST(PuzzleCommandsTest, ListTellsTouchingCopiesApart) {
-    const ChildRun run = cubepack({"list", "--puzzle", example("dominoes-2x2x3.txt")});
+    const ChildRun run = run_cubepack({"list", "--puzzle", example("dominoes-2x2x3.txt")});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 7U);
@@ -104,12 +99,12 @@ TEST(PuzzleCommandsTest, ListTellsTouchingCopiesApart) {
         EXPECT_EQ(chars.size(), 6U) << line;
         EXPECT_EQ(line[0], 'D') << line;
     }
-    const ChildRun all = cubepack({"list", "--all", "--puzzle", example("dominoes-2x2x3.txt")});
+    const ChildRun all = run_cubepack({"list", "--all", "--puzzle", example("dominoes-2x2x3.txt")});
     EXPECT_EQ(split_lines(all.out).size(), 32U);
 }
 
 TEST(PuzzleCommandsTest, ListMarksCellsOutsideTheShape) {
-    const ChildRun run = cubepack({"list", "--puzzle", example("pentominoes-8x8-hole.txt")});
+    const ChildRun run = run_cubepack({"list", "--puzzle", example("pentominoes-8x8-hole.txt")});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 65U);
@@ -123,24 +118,25 @@ TEST(PuzzleCommandsTest, ListMarksCellsOutsideTheShape) {
 
 TEST(PuzzleCommandsTest, ShowIndexDrawsThatLineOfThePuzzlesList) {
     const std::string soma = example("soma-3x3x3.txt");
-    const ChildRun list = cubepack({"list", "--puzzle", soma, "--limit", "3"});
+    const ChildRun list = run_cubepack({"list", "--puzzle", soma, "--limit", "3"});
     ASSERT_EQ(list.status, 0) << list.err;
     const ChildRun by_text =
-        cubepack({"show", "--color", "never", "--puzzle", soma, split_lines(list.out).back()});
+        run_cubepack({"show", "--color", "never", "--puzzle", soma, split_lines(list.out).back()});
     const ChildRun by_index =
-        cubepack({"show", "--color", "never", "--puzzle", soma, "--index", "3"});
+        run_cubepack({"show", "--color", "never", "--puzzle", soma, "--index", "3"});
     ASSERT_EQ(by_index.status, 0) << by_index.err;
     EXPECT_EQ(by_index.out, by_text.out);
-    const ChildRun past = cubepack({"show", "--puzzle", soma, "--index", "481"});
+    const ChildRun past = run_cubepack({"show", "--puzzle", soma, "--index", "481"});
     EXPECT_EQ(past.status, 2);
     EXPECT_EQ(past.err, "cubepack: --index 481: the list has only 480 packings\n");
 }
 
 TEST(PuzzleCommandsTest, BenchChecksEveryRunAgainstTheWarmUp) {
-    const ChildRun run = cubepack({"bench", "-r", "2", "-j", "2", "--puzzle", example("soma-3x3x3.txt")});
+    const ChildRun run =
+        run_cubepack({"bench", "-r", "2", "-j", "2", "--puzzle", example("soma-3x3x3.txt")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("warm-up 480 packings", 0), 0U) << run.out;
-    const ChildRun wrong = cubepack(
+    const ChildRun wrong = run_cubepack(
         {"bench", "-r", "1", "--expect", "240", "--puzzle", example("soma-3x3x3.txt")});
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(first_line(wrong.err), "cubepack: the warm-up run counted 480 packings, expected 240");
@@ -150,12 +146,12 @@ TEST(PuzzleCommandsTest, ABadFileIsOneLineWithItsPlaceAndStatusTwo) {
     const std::string bad = scratch_path("bad-puzzle.txt");
     write_file(bad, "box 3 3 3\npiece A : 0,0,0 1,0,0\n");
     for (const char* command : {"count", "bench", "list"}) {
-        const ChildRun run = cubepack({command, "--puzzle", bad});
+        const ChildRun run = run_cubepack({command, "--puzzle", bad});
         EXPECT_EQ(run.status, 2) << command;
         EXPECT_EQ(run.err, bad + ":1: the pieces have 2 cubes but the box has 27 cells\n");
         EXPECT_EQ(run.out, "");
     }
-    const ChildRun missing = cubepack({"count", "--puzzle", "/nonexistent/p.txt"});
+    const ChildRun missing = run_cubepack({"count", "--puzzle", "/nonexistent/p.txt"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(split_lines(missing.err).size(), 1U) << missing.err;
     EXPECT_EQ(missing.err.rfind("/nonexistent/p.txt: ", 0), 0U) << missing.err;

@@ -20,10 +20,12 @@ puzzle::Puzzle read_case(const std::string& puzzle) {
     return puzzle.ends_with(".txt") ? read_example(puzzle) : read_ok(puzzle);
 }
 
-CountRun count(const puzzle::Puzzle& p, bool all, int workers = 1) {
+CountRun count(const puzzle::Puzzle& p, bool all, int workers = 1,
+               JobScope::Directions directions = JobScope::Directions::Rule) {
     JobScope scope;
     scope.puzzle = &p;
     scope.all = all;
+    scope.directions = directions;
     PoolOptions pool;
     pool.workers = workers;
     return count_packings(pool, scope);
@@ -60,21 +62,26 @@ const std::vector<Case> Cases{
     {"tetracubes-2x4x4.txt", CountMethod::PieceClasses},
 };
 
+// Each item searched the way the rule says, and every item ascending and every item
+// descending: the direction changes how a packing is found, never which.
 TEST(PuzzleEngineTest, CountsMatchTheReferenceCounterByEveryMethod) {
+    using enum JobScope::Directions;
     for (const Case& c : Cases) {
-        SCOPED_TRACE(c.puzzle);
         const puzzle::Puzzle p = read_case(c.puzzle);
         const puzzle::ReferenceCount truth = puzzle::reference_count(p);
-        const CountRun reduced = count(p, false);
-        EXPECT_EQ(reduced.method, c.method);
-        EXPECT_EQ(reduced.total, truth.orbits);
-        EXPECT_EQ(reduced.group_order, truth.fixed.size());
-        if (reduced.method == CountMethod::Burnside) {
-            EXPECT_EQ(reduced.fixed, truth.fixed);
+        for (const JobScope::Directions directions : {Rule, Ascending, Descending}) {
+            SCOPED_TRACE(c.puzzle + ", directions " + std::to_string(static_cast<int>(directions)));
+            const CountRun reduced = count(p, false, 1, directions);
+            EXPECT_EQ(reduced.method, c.method);
+            EXPECT_EQ(reduced.total, truth.orbits);
+            EXPECT_EQ(reduced.group_order, truth.fixed.size());
+            if (reduced.method == CountMethod::Burnside) {
+                EXPECT_EQ(reduced.fixed, truth.fixed);
+            }
+            const CountRun all = count(p, true, 1, directions);
+            EXPECT_EQ(all.method, CountMethod::All);
+            EXPECT_EQ(all.total, truth.all);
         }
-        const CountRun all = count(p, true);
-        EXPECT_EQ(all.method, CountMethod::All);
-        EXPECT_EQ(all.total, truth.all);
     }
 }
 

@@ -9,9 +9,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -516,36 +514,23 @@ TEST(SearchEdges, PlacementThatWallsInACellIsSkipped) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The whole problem, once in each direction per work item of piece 10
+// Work items of piece 10, the pivot, each searched in both directions
 
-TEST(SearchDirectionsSlow, EveryWorkItemOfThePivotCountsTheSameBothWays) {
+// Items on both sides of the direction rule (the middle of items 21 and 27 lies at cell 31,
+// of item 37 at cell 43), in the work list's order: by their cells, read from the lowest.
+// They are among the few that either direction finishes in about a second.
+TEST(SearchDirections, WorkItemsOfThePivotCountTheirPackingsBothWays) {
     constexpr int pivot = 10;
+    std::vector<std::uint64_t> items = placement_list(pivot);
+    std::sort(items.begin(), items.end(),
+              [](std::uint64_t a, std::uint64_t b) { return cells_of(a) < cells_of(b); });
+    ASSERT_EQ(items.size(), test::ItemPackings.size());
     const PieceSetNode start = NodeMemo[AllPiecesMask & ~(1U << pivot)];
-    using Clock = std::chrono::steady_clock;
-    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    std::uint64_t total = 0;
-    double descending_time = 0, ascending_time = 0;
-    int index = 0;
-    for (const CellSet* item = PieceTables[pivot].placements; !item->empty(); ++item, ++index) {
-        const auto t0 = Clock::now();
-        const std::uint32_t descending = run_descending(start, item->bits());
-        const auto t1 = Clock::now();
-        const std::uint32_t ascending = run_ascending(start, item->bits());
-        const auto t2 = Clock::now();
-        descending_time += seconds(t1 - t0);
-        ascending_time += seconds(t2 - t1);
-        std::printf("item %2d %-20s mid %2d: descending %6u in %7.3f s, ascending %6u in %7.3f s\n",
-                    index, cells_text(item->bits()).c_str(),
-                    (lowest_cell(*item) + highest_cell(*item)) / 2, descending, seconds(t1 - t0),
-                    ascending, seconds(t2 - t1));
-        std::fflush(stdout);
-        EXPECT_EQ(descending, ascending) << "item " << cells_text(item->bits());
-        total += descending;
+    for (const std::size_t i : {21U, 27U, 37U}) {
+        SCOPED_TRACE("item " + std::to_string(i) + " " + cells_text(items[i]));
+        EXPECT_EQ(run_descending(start, items[i]), test::ItemPackings[i]);
+        EXPECT_EQ(run_ascending(start, items[i]), test::ItemPackings[i]);
     }
-    std::printf("%d items, %llu packings: descending %.3f s, ascending %.3f s\n", index,
-                static_cast<unsigned long long>(total), descending_time, ascending_time);
-    EXPECT_EQ(index, 40);
-    EXPECT_EQ(total, 409963U);
 }
 
 // The CPUs this process may run on: under taskset or a container's CPU set that is fewer

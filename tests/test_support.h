@@ -1,9 +1,10 @@
-// Helpers shared by the test programs: a quiet table build, a built-tables fixture, a fixed
-// pseudo-random sequence and a probe for freed blocks.
+// Helpers shared by the test programs: a quiet table build, a built-tables fixture, the known
+// count of each work item, a fixed pseudo-random sequence and a probe for freed blocks.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ inline std::string cells_text(std::uint64_t set) {
 inline std::string cells_text(CellSet s) {
     return cells_text(s.bits());
 }
+
+// The packings of each work item of the built-in job, in the work list's order, as the unsplit
+// search counts them (both directions agree on every item, and they add up to 409963).
+inline constexpr std::array<std::uint32_t, 40> ItemPackings{
+    13048, 22993, 15350, 14537, 8750, 8496,  15091, 14975, 7562, 8415, 14363, 21924, 8068,  8035,
+    10304, 8444,  7111,  7198,  9261, 11348, 8458,  6102,  9816, 7237, 6933,  21865, 13643, 5245,
+    8372,  8332,  11809, 9523,  5619, 5093,  8478,  9434,  8447, 4746, 9936,  5602};
 
 // A fixed pseudo-random sequence (splitmix64), so every run checks the same values.
 struct SplitMix {

@@ -17,16 +17,12 @@
 #include "parallel/packing_recorder.h"
 #include "search/work_list.h"
 #include "tables/registry.h"
+#include "test_support.h"
 
 namespace cubepack {
 namespace {
 
-// The packings of each work item in sorted order, as the unsplit search counts them (both
-// directions agree on every item, and they add up to 409963).
-constexpr std::array<std::uint32_t, 40> ItemPackings{
-    13048, 22993, 15350, 14537, 8750, 8496,  15091, 14975, 7562, 8415, 14363, 21924, 8068,  8035,
-    10304, 8444,  7111,  7198,  9261, 11348, 8458,  6102,  9816, 7237, 6933,  21865, 13643, 5245,
-    8372,  8332,  11809, 9523,  5619, 5093,  8478,  9434,  8447, 4746, 9936,  5602};
+using test::ItemPackings;
 
 inline SolutionCounter ItemCounter;
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,13 +22,6 @@
 
 namespace cubepack::cli {
 namespace {
-
-struct CountOptions {
-    JobOptions job;
-    bool json = false;
-    ProgressMode progress = ProgressMode::Auto;
-    TrackingOptions tracking;
-};
 
 // What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
 // split comes from the built-in tables, not from the normal form of its file.
@@ -78,6 +70,8 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
                              puzzle_label(options.job.puzzle)));
 }
 
+} // namespace
+
 int run_count(CountOptions options) {
     if (const int status = load_job_puzzle(options.job); status != ExitSuccess) return status;
     PoolOptions pool;
@@ -103,8 +97,6 @@ int run_count(CountOptions options) {
     return write_output(format_count_line(run) + "\n");
 }
 
-} // namespace
-
 void add_job_options(CLI::App& sub, JobOptions& job) {
     job.workers = available_cpus();
     sub.add_option("-j,--jobs", job.workers,
@@ -116,13 +108,6 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
     // No group: left out of --help, since only tests and quick checks want a partial job.
     sub.add_option("--items", job.scope.items, "Only the first K work items")
         ->check(CLI::Range(1, 1 << 20).description(""))
-        ->group("");
-    const std::map<std::string, JobScope::Directions> directions{
-        {"rule", JobScope::Directions::Rule},
-        {"ascending", JobScope::Directions::Ascending},
-        {"descending", JobScope::Directions::Descending}};
-    sub.add_option("--directions", job.scope.directions, "A puzzle's items: by the rule, or all one way")
-        ->transform(CLI::CheckedTransformer(directions).description(""))
         ->group("");
 }
 

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <numeric>
 
 #include "cli/command_line.h"
@@ -17,19 +15,6 @@
 #include "journal/shard_result.h"
 
 namespace cubepack::cli {
-namespace {
-
-// Set only by the tests of resuming: the process kills itself, as a crash would, once this
-// many parts are in the journal. Nothing else reads it.
-constexpr const char* KillAfterPartsVariable = "CUBEPACK_TEST_KILL_AFTER_PARTS";
-
-std::uint64_t kill_after_parts() {
-    const char* text = std::getenv(KillAfterPartsVariable);
-    if (text == nullptr) return 0;
-    return journal::parse_decimal(text).value_or(0);
-}
-
-} // namespace
 
 void add_tracking_options(CLI::App& sub, TrackingOptions& tracking, bool with_journal) {
     sub.add_option_function<std::string>(
@@ -84,16 +69,15 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
     }
 
     journal::Journal* const out = opened.journal.get();
-    const std::uint64_t kill_after = out != nullptr ? kill_after_parts() : 0;
     std::atomic<std::uint64_t> recorded{0};
     const PartTask count = [&](std::uint32_t part) {
         journal::PartResult r = task(part);
         const std::uint64_t packings = r.packings;
         if (out != nullptr) {
             out->append(r);
-            if (kill_after != 0 && ++recorded == kill_after) {
+            if (tracking.after_recorded) {
                 out->sync();
-                std::raise(SIGKILL);
+                tracking.after_recorded(++recorded);
             }
         }
         results[part] = std::move(r); // each part has one writer

@@ -23,6 +23,10 @@ namespace cubepack::cli {
 struct TrackingOptions {
     std::string journal; // empty: none
     std::optional<journal::Shard> shard;
+    // When set, called on the worker that recorded it once each part of this run is on disk in
+    // the journal, with how many parts this run has recorded so far: a seam for callers that
+    // stop a run part-way (the program sets none).
+    std::function<void(std::uint64_t recorded)> after_recorded;
 
     [[nodiscard]] bool any() const { return !journal.empty() || shard.has_value(); }
 };
