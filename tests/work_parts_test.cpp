@@ -75,7 +75,8 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
     for (const WorkPart& p : job.parts) {
         ASSERT_EQ(p.direction, direction_of(job.list[p.item]));
         ASSERT_EQ(p.step_count, DefaultSplitDepth);
-        // The part's board is the item plus its steps' cells, which do not overlap.
+        // The part's board is the item plus its steps' cells, which do not overlap; the
+        // cells past the box are full from the start.
         CellSet cells = job.list[p.item];
         int covered = std::popcount(cells.bits());
         for (int s = 0; s < p.step_count; ++s) {
@@ -83,7 +84,7 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
             covered += std::popcount(p.steps[static_cast<std::size_t>(s)].cells.bits());
         }
         ASSERT_EQ(std::popcount(cells.bits()), covered);
-        ASSERT_EQ(unshifted_cells(p.direction, p.board), cells);
+        ASSERT_EQ(unshifted_cells(p.direction, p.board) & FullBox, cells);
     }
 }
 

@@ -32,7 +32,8 @@ struct CountOptions {
 };
 
 // What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
-// split comes from the built-in tables, not from the normal form of its file.
+// split comes from its file as filed (prepare_builtin_job), not from its normal form. The
+// name stays as it was, since the split did: older journals and shards still fit.
 constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
 
 // The job's identity: a puzzle's split is made from its normal form, so that is what the

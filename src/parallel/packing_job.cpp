@@ -4,11 +4,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "board/placements.h"
-#include "driver/work_list.h"
 #include "parallel/packing_recorder.h"
 #include "tables/registry.h"
-#include "tables/table_build.h"
 
 namespace cubepack {
 
@@ -21,37 +18,9 @@ std::string_view method_name(CountMethod method) {
     return "?";
 }
 
-namespace {
-
-// The box's four rotations as cell maps: the identity and the three half turns.
-std::vector<CellImage> built_in_rotations() {
-    std::vector<CellImage> out(4);
-    CellSet (*const turns[])(CellSet) = {half_turn_about_z, half_turn_about_y, half_turn_about_x};
-    for (std::size_t c = 0; c < BitPositions; ++c) {
-        out[0][c] = static_cast<std::uint8_t>(c);
-        for (std::size_t g = 0; g < 3; ++g)
-            out[g + 1][c] = c < CellCount ? static_cast<std::uint8_t>(
-                                                lowest_cell(turns[g](SingleBit64[c])))
-                                          : static_cast<std::uint8_t>(c);
-    }
-    return out;
-}
-
-} // namespace
-
 PackingJob prepare_job(const JobScope& scope) {
-    if (scope.puzzle != nullptr) return prepare_puzzle_job(*scope.puzzle, scope);
-    if (scope.all) throw std::logic_error("every packing of the built-in puzzle needs its file");
-    PackingJob job;
-    const PieceSetNode root = build_tables(nullptr);
-    job.pivot = select_pivot_piece();
-    job.start = find_start_node(root, job.pivot);
-    job.list = prepare_work_queue(job.pivot).list;
-    job.parts = split_work(job.list, job.start, scope.split_depth, scope.items);
-    job.rotations = built_in_rotations();
-    job.characters.assign(built_in_characters().begin(), built_in_characters().end());
-    job.blank = std::string(CellCount, '?') + '\n';
-    return job;
+    return scope.puzzle != nullptr ? prepare_puzzle_job(*scope.puzzle, scope)
+                                   : prepare_builtin_job(scope);
 }
 
 void release_job() {
