@@ -16,7 +16,6 @@
 #include "driver/work_list.h"
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
-#include "tables/registry.h"
 
 namespace cubepack {
 namespace {
@@ -40,10 +39,9 @@ PoolOptions on_workers(int workers) {
 class WorkPartsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        release_all();
         job = prepare_job();
     }
-    static void TearDownTestSuite() { release_job(); }
+    static void TearDownTestSuite() { job = {}; }
 
     static std::vector<const WorkPart*> parts_of(std::uint32_t item) {
         std::vector<const WorkPart*> out;
@@ -130,7 +128,8 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
     std::uint64_t lines = 0;
     for (const WorkPart* p : parts_of(item)) {
         std::string text;
-        const std::uint64_t found = record_part(*p, job.list[item], job.pivot, text);
+        const std::uint64_t found =
+            record_part(*p, job.list[item], job.pivot, job.characters, job.blank, text);
         ASSERT_EQ(found, count_part(*p));
         ASSERT_EQ(text.size(), found * 61);
         for (std::size_t at = 0; at < text.size(); at += 61) {
@@ -144,12 +143,12 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
             ASSERT_EQ(cells, PieceCells) << line;
             for (std::uint64_t b = job.list[item].bits(); b != 0; b &= b - 1)
                 ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
-                          piece_letter(job.pivot));
+                          job.characters[static_cast<std::size_t>(job.pivot)][0]);
             for (int s = 0; s < p->step_count; ++s)
                 for (std::uint64_t b = p->steps[static_cast<std::size_t>(s)].cells.bits(); b != 0;
                      b &= b - 1)
                     ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
-                              piece_letter(p->steps[static_cast<std::size_t>(s)].piece));
+                              job.characters[static_cast<std::size_t>(p->steps[static_cast<std::size_t>(s)].piece)][0]);
             distinct.insert(line);
             ++lines;
         }
@@ -250,7 +249,6 @@ class WholeJobSlow : public testing::TestWithParam<int> {};
 
 TEST_P(WholeJobSlow, CountsTheKnownTotal) {
     const int workers = GetParam();
-    release_all();
     const CountRun run = count_packings(on_workers(workers));
     EXPECT_EQ(run.total, BuiltInPackings);
     EXPECT_EQ(run.pool.workers.size(), static_cast<std::size_t>(workers));
@@ -259,7 +257,6 @@ TEST_P(WholeJobSlow, CountsTheKnownTotal) {
     std::array<std::uint64_t, 40> by_item{};
     for (std::size_t p = 0; p < job.parts.size(); ++p)
         by_item[job.parts[p].item] += run.pool.part_packings[p];
-    release_job();
     for (std::size_t i = 0; i < by_item.size(); ++i)
         EXPECT_EQ(by_item[i], ItemPackings[i]) << "item " << i;
 }

@@ -54,7 +54,6 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
     journal::JobIdentity identity;
     TrackedRun tracked;
     try {
-        const ReleaseJobAtExit release;
         const PackingJob job = prepare_job(options.job.scope);
         identity = job_identity(options.job.scope, job);
         const ResultTask task = [&job](std::uint32_t part) {

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "parallel/packing_recorder.h"
-#include "tables/registry.h"
 
 namespace cubepack {
 
@@ -21,10 +20,6 @@ std::string_view method_name(CountMethod method) {
 PackingJob prepare_job(const JobScope& scope) {
     return scope.puzzle != nullptr ? prepare_puzzle_job(*scope.puzzle, scope)
                                    : prepare_builtin_job(scope);
-}
-
-void release_job() {
-    release_all();
 }
 
 std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
@@ -70,7 +65,6 @@ CountRun count_packings(const PoolOptions& options, const JobScope& scope) {
     const Clock::time_point begin = Clock::now();
     CountRun run;
     {
-        const ReleaseJobAtExit release;
         const PackingJob job = prepare_job(scope);
         run = count_job(job, options);
     }

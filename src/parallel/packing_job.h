@@ -32,8 +32,7 @@ enum class CountMethod : std::uint8_t {
 // "symmetry-piece", "burnside", "all".
 std::string_view method_name(CountMethod method);
 
-// The built tables' view of the job. The tables stay until release_job, or, for a puzzle,
-// as long as the job.
+// The built tables' view of the job. The tables stay as long as the job.
 struct PackingJob {
     std::int32_t pivot = 0;        // the piece whose placements are the work items; -1: none
     PieceSetNode start = nullptr;  // the node of the other pieces
@@ -78,17 +77,6 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scop
 // tables: the same parts, the same counts, the same lines in the same order. Its split is
 // made from the file as filed, not from its normal form.
 PackingJob prepare_builtin_job(const JobScope& scope);
-
-// Releases everything prepare_job built.
-void release_job();
-
-// Releases the job's tables when the scope ends, however it ends.
-struct ReleaseJobAtExit {
-    ReleaseJobAtExit() = default;
-    ReleaseJobAtExit(const ReleaseJobAtExit&) = delete;
-    ReleaseJobAtExit& operator=(const ReleaseJobAtExit&) = delete;
-    ~ReleaseJobAtExit() { release_job(); }
-};
 
 struct CountRun {
     std::uint64_t total = 0;
