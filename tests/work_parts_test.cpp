@@ -92,13 +92,17 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
 TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
     for (const Direction d : {Direction::Ascending, Direction::Descending}) {
         const std::uint32_t item = cheapest_item(d);
-        const CellSet one[] = {job.list[item], CellSet{}};
         ItemCounter.value = 0;
         search_work_item<ItemCounter>(job.start, job.list[item]);
         ASSERT_EQ(ItemCounter.value, ItemPackings[item]);
         for (const int depth : {1, MaxSplitDepth}) {
+            JobScope scope;
+            scope.items = item + 1;
+            scope.split_depth = depth;
+            const PackingJob split = prepare_job(scope);
             std::uint64_t sum = 0;
-            for (const WorkPart& p : split_work(one, job.start, depth)) sum += count_part(p);
+            for (const WorkPart& p : split.parts)
+                if (p.item == item) sum += count_part(p);
             EXPECT_EQ(sum, ItemPackings[item]) << "item " << item << ", depth " << depth;
         }
     }
