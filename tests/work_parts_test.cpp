@@ -38,9 +38,7 @@ PoolOptions on_workers(int workers) {
 // The built tables and the parts of every item, shared by the suite.
 class WorkPartsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        job = prepare_job();
-    }
+    static void SetUpTestSuite() { job = prepare_job(); }
     static void TearDownTestSuite() { job = {}; }
 
     static std::vector<const WorkPart*> parts_of(std::uint32_t item) {
@@ -148,11 +146,12 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
             for (std::uint64_t b = job.list[item].bits(); b != 0; b &= b - 1)
                 ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
                           job.characters[static_cast<std::size_t>(job.pivot)][0]);
-            for (int s = 0; s < p->step_count; ++s)
-                for (std::uint64_t b = p->steps[static_cast<std::size_t>(s)].cells.bits(); b != 0;
-                     b &= b - 1)
+            for (int s = 0; s < p->step_count; ++s) {
+                const PlacedPiece& step = p->steps[static_cast<std::size_t>(s)];
+                for (std::uint64_t b = step.cells.bits(); b != 0; b &= b - 1)
                     ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
-                              job.characters[static_cast<std::size_t>(p->steps[static_cast<std::size_t>(s)].piece)][0]);
+                              job.characters[static_cast<std::size_t>(step.piece)][0]);
+            }
             distinct.insert(line);
             ++lines;
         }
