@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Puzzle-file benchmark: for each example in puzzles/, the median time of `cubepack count` on
-# one worker and on every CPU; then the built-in puzzle read from its file against the
-# built-in tables, run alternately, with the ratio of the medians. The times are the
+# one worker and on every CPU; then the built-in job (its file as filed) against the same
+# file given as --puzzle (its normal form), run alternately, with the ratio of the medians. The times are the
 # program's own (table build and search), read from --json.
 # Usage: bench/puzzles.sh [runs] [build-dir]
 set -euo pipefail

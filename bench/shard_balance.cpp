@@ -43,7 +43,6 @@ std::vector<std::vector<std::uint32_t>> blocks(std::size_t parts, std::uint32_t 
 }
 
 int run(int workers) {
-    const ReleaseJobAtExit release;
     const PackingJob job = prepare_job();
     const std::vector<std::uint32_t> order = hand_out_order(job.parts);
     std::vector<double> seconds(job.parts.size());

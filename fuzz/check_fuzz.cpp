@@ -1,15 +1,12 @@
-// libFuzzer target: arbitrary bytes through the line reader, the checkers and the duplicate tests.
+// libFuzzer target: arbitrary bytes through the line reader, the checker and the duplicate finder.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "packing/canonical_form.h"
-#include "packing/duplicate_finder.h"
 #include "packing/layer_drawing.h"
 #include "packing/line_reader.h"
-#include "packing/packing_check.h"
 #include "packing/puzzle_duplicates.h"
 #include "packing/puzzle_packing.h"
 #include "packing/svg_picture.h"
@@ -30,7 +27,8 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
-// Puzzles with what the built-in one lacks: copies of a piece, and a hole in the target.
+// The built-in puzzle, and puzzles with what it lacks: copies of a piece, and a hole in the
+// target.
 const PuzzleRules& puzzle_rules(std::size_t which) {
     static const std::array<PuzzleRules, 3> rules{
         PuzzleRules(cubepack::puzzle::builtin_puzzle()),
@@ -43,8 +41,8 @@ const PuzzleRules& puzzle_rules(std::size_t which) {
     return rules[which];
 }
 
-// A line as a packing of any puzzle: what is accepted writes back to itself, and its
-// canonical form, the copies numbered anew, is a packing too.
+// A line as a packing of any puzzle: what is accepted writes back to itself, its turned
+// copies, the copies numbered anew, are packings too, and the finder finds each of them again.
 void check_puzzle_line(const PuzzleRules& rules, PuzzleDuplicateFinder& finder,
                        std::string_view text, std::uint64_t line) {
     const PuzzleReading reading = rules.read_line(text);
@@ -53,6 +51,12 @@ void check_puzzle_line(const PuzzleRules& rules, PuzzleDuplicateFinder& finder,
     const PuzzlePacking canonical = canonical_form(rules, reading.packing).packing;
     require(rules.read_line(rules.format(canonical)).ok());
     finder.add(reading.packing, {0, line});
+    for (std::size_t g = 0; g < rules.group().size(); ++g) {
+        const PuzzleReading turned =
+            rules.read_line(rules.format(rules.rotate(reading.packing, g)));
+        require(turned.ok());
+        require(finder.add(turned.packing, {1, line}).has_value());
+    }
     require(!draw_layers(view_of(rules, reading.packing), true).empty());
     require(!svg_picture(view_of(rules, reading.packing)).empty());
 }
@@ -62,7 +66,6 @@ void check_puzzle_line(const PuzzleRules& rules, PuzzleDuplicateFinder& finder,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     LineReader reader(memory_source(bytes), FuzzLineLimit, FuzzChunkSize);
-    DuplicateFinder finder;
     std::array<PuzzleDuplicateFinder, 3> puzzle_finders{PuzzleDuplicateFinder(puzzle_rules(0)),
                                                         PuzzleDuplicateFinder(puzzle_rules(1)),
                                                         PuzzleDuplicateFinder(puzzle_rules(2))};
@@ -73,18 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line->too_long) continue;
         for (std::size_t p = 0; p < puzzle_finders.size(); ++p)
             check_puzzle_line(puzzle_rules(p), puzzle_finders[p], line->text, line->number);
-        const TextReading reading = read_packing_line(line->text);
-        // The built-in puzzle's rules say word for word what its own checker says.
-        require(puzzle_rules(0).read_line(line->text).problem == reading.problem);
-        if (!reading.ok()) continue;
-        // What was accepted writes back to itself, and its turned copies are packings too.
-        require(format_packing(reading.packing) == line->text);
-        require(check_packing(canonical_form(reading.packing).packing).empty());
-        finder.add(reading.packing, {0, line->number});
-        require(!draw_layers(reading.packing, true).empty());
-        require(!svg_picture(reading.packing).empty());
     }
     require(!reader.failed());
-    require(finder.distinct() <= lines);
+    for (const PuzzleDuplicateFinder& finder : puzzle_finders) require(finder.distinct() <= lines);
     return 0;
 }

@@ -33,6 +33,8 @@ Rotation product(const Rotation& a, const Rotation& b) {
 
 TEST(PuzzleGeometryTest, TheRotationsAreTheTwentyFourProperOnesAndAGroup) {
     EXPECT_EQ(Rotations[0], (Rotation{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}}));
+    EXPECT_TRUE(std::is_permutation(TurnOrder.begin(), TurnOrder.end(), Rotations.begin()));
+    EXPECT_EQ(TurnOrder[0], Rotations[0]);
     for (std::size_t i = 0; i < Rotations.size(); ++i) {
         const auto& m = Rotations[i].m;
         const int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
@@ -106,17 +108,27 @@ TEST(PuzzleGeometryTest, OrientationCountsMatchThePublishedFixedPolyominoesAndPo
               canonical_orientation(soma.pieces[5].cubes));
 }
 
+std::vector<Cube> cubes_of(const ShapeRecord& r) {
+    std::vector<Cube> cubes;
+    for (int b = 0; b < 64; ++b)
+        if ((r.shape_bits >> b & 1U) != 0) cubes.push_back({b % 4, b / 4 % 4, b / 16});
+    return normalised(std::move(cubes));
+}
+
+// In TurnOrder, the orientations come one for one as the engine's quarter turns make them:
+// the built-in job's search then goes the engine's way.
 TEST(PuzzleGeometryTest, OrientationsStartWithThePieceAndMatchTheEngine) {
     for (std::size_t k = 0; k < Catalogue.size(); ++k) {
-        std::vector<Cube> cubes;
-        for (int b = 0; b < 64; ++b)
-            if ((Catalogue[k].shape_bits >> b & 1U) != 0)
-                cubes.push_back({b % 4, b / 4 % 4, b / 16});
+        const std::vector<Cube> cubes = cubes_of(Catalogue[k]);
         OrientationList list = orientation_list_of(static_cast<int>(k));
         generate_orientations(list);
         const std::vector<std::vector<Cube>> ours = orientations(cubes);
-        EXPECT_EQ(ours.front(), normalised(cubes));
+        EXPECT_EQ(ours.front(), cubes);
         EXPECT_EQ(static_cast<int>(ours.size()), list.count) << "piece " << k;
+        std::vector<std::vector<Cube>> engine;
+        for (int i = 0; i < list.count; ++i)
+            engine.push_back(cubes_of(list.records[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(orientations(cubes, TurnOrder), engine) << "piece " << k;
     }
 }
 
@@ -207,6 +219,7 @@ TEST(PuzzleGeometryTest, BuiltInPlacementsAreTheEnginesAndItsSymmetryPieceQualif
         std::set<CellMask> engine;
         for (std::size_t i = 0; !(*buffer)[i].empty(); ++i) engine.insert((*buffer)[i].bits());
 
+        EXPECT_EQ(p.pieces[k].cubes, cubes_of(Catalogue[k])) << "piece " << k;
         const std::vector<CellMask> ours = placements(p.box, p.target, p.pieces[k].cubes);
         EXPECT_EQ(ours.size(), engine.size()) << "piece " << k;
         EXPECT_EQ(std::set<CellMask>(ours.begin(), ours.end()), engine) << "piece " << k;

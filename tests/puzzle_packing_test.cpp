@@ -1,6 +1,6 @@
 // Packings of any puzzle: every packing that a search of its own finds is accepted and counted
-// into the reference counter's orbits; bad lines give their reasons; the built-in puzzle reads
-// word for word as the built-in checker says; identical copies are told apart.
+// into the reference counter's orbits; bad lines give their reasons; identical copies are told
+// apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "packing/canonical_form.h"
-#include "packing/duplicate_finder.h"
 #include "packing/layer_drawing.h"
-#include "packing/packing_check.h"
 #include "packing/puzzle_duplicates.h"
 #include "packing/puzzle_packing.h"
-#include "packing_support.h"
 #include "puzzle/builtin_puzzle.h"
 #include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
@@ -221,50 +217,6 @@ TEST(PuzzlePacking, CharactersAreDescribedByRuns) {
     EXPECT_EQ(describe_characters("Dabcde"), "D or a to e");
     EXPECT_EQ(describe_characters("M"), "M");
     EXPECT_EQ(describe_characters("AB"), "A or B");
-}
-
-using test::mirrored;
-
-// The built-in checker, with a geometry of its own, is the truth for the built-in puzzle:
-// the same verdict and the same words on good lines, bad ones and repeats.
-TEST(BuiltinPuzzle, ReadsAsTheBuiltinCheckerSays) {
-    const PuzzleRules rules(puzzle::builtin_puzzle());
-    const std::vector<std::string> good = test::SmallPacker().first(40);
-    std::vector<std::string> lines = good;
-    const std::string known = good.front();
-    for (const std::string& text : good) {
-        std::string swapped = text;
-        std::swap(swapped[2], swapped[3]);
-        lines.push_back(swapped);
-        lines.push_back(mirrored(text));
-    }
-    for (const char* odd : {"", "AB", "\xff\xfe", "\r"}) lines.emplace_back(odd);
-    lines.push_back(known + "A");
-    lines.push_back(known.substr(0, 20) + 'M' + known.substr(21));
-    lines.push_back(known.substr(0, 20) + 'a' + known.substr(21));
-    lines.push_back(known.substr(0, 20) + '.' + known.substr(21));
-    lines.push_back(std::string(60, 'A'));
-
-    DuplicateFinder builtin_finder;
-    PuzzleDuplicateFinder finder(rules);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const TextReading expected = read_packing_line(lines[i]);
-        const PuzzleReading got = rules.read_line(lines[i]);
-        ASSERT_EQ(got.problem, expected.problem) << lines[i];
-        if (!got.ok()) continue;
-        // Each packing and its three half turns, as the built-in module turns them.
-        for (const Rotation& r : box_rotations()) {
-            const Packing turned = rotate_packing(expected.packing, r);
-            const auto want = builtin_finder.add(turned, {0, i + 1});
-            const auto have =
-                finder.add(rules.read_line(format_packing(turned)).packing, {0, i + 1});
-            ASSERT_EQ(have.has_value(), want.has_value()) << lines[i];
-            if (want) {
-                EXPECT_EQ(have->how, want->how);
-            }
-        }
-    }
-    EXPECT_EQ(finder.distinct(), builtin_finder.distinct());
 }
 
 // The copies of a type in order of their lowest cells: the k-th character met, scanning the

@@ -16,7 +16,6 @@
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
 #include "search/work_list.h"
-#include "tables/registry.h"
 #include "test_support.h"
 
 namespace cubepack {
@@ -35,11 +34,8 @@ PoolOptions on_workers(int workers) {
 // The built tables and the parts of every item, shared by the suite.
 class WorkPartsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        release_all();
-        job = prepare_job();
-    }
-    static void TearDownTestSuite() { release_job(); }
+    static void SetUpTestSuite() { job = prepare_job(); }
+    static void TearDownTestSuite() { job = {}; }
 
     static std::vector<const WorkPart*> parts_of(std::uint32_t item) {
         std::vector<const WorkPart*> out;
@@ -71,7 +67,8 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
     for (const WorkPart& p : job.parts) {
         ASSERT_EQ(p.direction, direction_of(job.list[p.item]));
         ASSERT_EQ(p.step_count, DefaultSplitDepth);
-        // The part's board is the item plus its steps' cells, which do not overlap.
+        // The part's board is the item plus its steps' cells, which do not overlap; the
+        // cells past the box are full from the start.
         CellSet cells = job.list[p.item];
         int covered = std::popcount(cells.bits());
         for (int s = 0; s < p.step_count; ++s) {
@@ -79,7 +76,7 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
             covered += std::popcount(p.steps[static_cast<std::size_t>(s)].cells.bits());
         }
         ASSERT_EQ(std::popcount(cells.bits()), covered);
-        ASSERT_EQ(unshifted_cells(p.direction, p.board), cells);
+        ASSERT_EQ(unshifted_cells(p.direction, p.board) & FullBox, cells);
     }
 }
 
@@ -89,13 +86,17 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
 TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
     for (const Direction d : {Direction::Ascending, Direction::Descending}) {
         const std::uint32_t item = cheapest_item(d);
-        const CellSet one[] = {job.list[item], CellSet{}};
         ItemCounter.value = 0;
         search_work_item<ItemCounter>(job.start, job.list[item]);
         ASSERT_EQ(ItemCounter.value, ItemPackings[item]);
         for (const int depth : {1, MaxSplitDepth}) {
+            JobScope scope;
+            scope.items = item + 1;
+            scope.split_depth = depth;
+            const PackingJob split = prepare_job(scope);
             std::uint64_t sum = 0;
-            for (const WorkPart& p : split_work(one, job.start, depth)) sum += count_part(p);
+            for (const WorkPart& p : split.parts)
+                if (p.item == item) sum += count_part(p);
             EXPECT_EQ(sum, ItemPackings[item]) << "item " << item << ", depth " << depth;
         }
     }
@@ -125,7 +126,8 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
     std::uint64_t lines = 0;
     for (const WorkPart* p : parts_of(item)) {
         std::string text;
-        const std::uint64_t found = record_part(*p, job.list[item], job.pivot, text);
+        const std::uint64_t found =
+            record_part(*p, job.list[item], job.pivot, job.characters, job.blank, text);
         ASSERT_EQ(found, count_part(*p));
         ASSERT_EQ(text.size(), found * 61);
         for (std::size_t at = 0; at < text.size(); at += 61) {
@@ -139,12 +141,13 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
             ASSERT_EQ(cells, PieceCells) << line;
             for (std::uint64_t b = job.list[item].bits(); b != 0; b &= b - 1)
                 ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
-                          piece_letter(job.pivot));
-            for (int s = 0; s < p->step_count; ++s)
-                for (std::uint64_t b = p->steps[static_cast<std::size_t>(s)].cells.bits(); b != 0;
-                     b &= b - 1)
+                          job.characters[static_cast<std::size_t>(job.pivot)][0]);
+            for (int s = 0; s < p->step_count; ++s) {
+                const PlacedPiece& step = p->steps[static_cast<std::size_t>(s)];
+                for (std::uint64_t b = step.cells.bits(); b != 0; b &= b - 1)
                     ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
-                              piece_letter(p->steps[static_cast<std::size_t>(s)].piece));
+                              job.characters[static_cast<std::size_t>(step.piece)][0]);
+            }
             distinct.insert(line);
             ++lines;
         }
@@ -244,7 +247,6 @@ TEST(PartPoolTest, TicksWhileTheWorkersRun) {
 
 TEST(WholeJobSlow, CountsTheKnownTotalAndEveryItem) {
     constexpr int Workers = 16;
-    release_all();
     const CountRun run = count_packings(on_workers(Workers));
     EXPECT_EQ(run.total, BuiltInPackings);
     EXPECT_EQ(run.pool.workers.size(), static_cast<std::size_t>(Workers));
@@ -252,7 +254,6 @@ TEST(WholeJobSlow, CountsTheKnownTotalAndEveryItem) {
     std::array<std::uint64_t, 40> by_item{};
     for (std::size_t p = 0; p < job.parts.size(); ++p)
         by_item[job.parts[p].item] += run.pool.part_packings[p];
-    release_job();
     for (std::size_t i = 0; i < by_item.size(); ++i)
         EXPECT_EQ(by_item[i], ItemPackings[i]) << "item " << i;
 }

@@ -24,7 +24,8 @@ namespace cubepack::cli {
 namespace {
 
 // What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
-// split comes from the built-in tables, not from the normal form of its file.
+// split comes from its file as filed (prepare_builtin_job), not from its normal form. The
+// name stays as it was, since the split did: older journals and shards still fit.
 constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
 
 // The job's identity: a puzzle's split is made from its normal form, so that is what the
@@ -45,7 +46,6 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
     journal::JobIdentity identity;
     TrackedRun tracked;
     try {
-        const ReleaseJobAtExit release;
         const PackingJob job = prepare_job(options.job.scope);
         identity = job_identity(options.job.scope, job);
         const ResultTask task = [&job](std::uint32_t part) {

@@ -47,7 +47,6 @@ int run_list(ListOptions options) {
 
 std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
                             const std::optional<journal::Shard>& shard) {
-    const ReleaseJobAtExit release;
     const PackingJob job = prepare_job(options.scope);
     // Handed out in list order, so that the texts waiting for an earlier part stay few; a
     // shard writes its own parts, dealt as count deals them, in the same order.

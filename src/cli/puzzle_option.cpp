@@ -27,8 +27,8 @@ void add_all_option(CLI::App& sub, PuzzleChoice& choice) {
 int load_puzzle(PuzzleChoice& choice, JobScope& scope) {
     scope.all = choice.all;
     if (choice.path.empty()) {
-        // The built-in tables keep one placement per class of piece G: counting every
-        // packing needs the unreduced tables that the file gives.
+        // Every packing of the built-in puzzle is the job of its file given as --puzzle, split
+        // from its normal form, as it always was: its journals, shards and list stay.
         if (choice.all) choice.puzzle = std::make_shared<puzzle::Puzzle>(puzzle::builtin_puzzle());
     } else {
         const puzzle::PuzzleRead r = puzzle::read_puzzle_file(choice.path);

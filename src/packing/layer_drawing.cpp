@@ -50,8 +50,4 @@ std::string draw_layers(const PackingView& view, bool colour) {
     return out;
 }
 
-std::string draw_layers(const Packing& packing, bool colour) {
-    return draw_layers(view_of(packing), colour);
-}
-
 } // namespace cubepack::packing

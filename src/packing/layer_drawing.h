@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "packing/packing_text.h"
 #include "packing/packing_view.h"
 
 namespace cubepack::packing {
@@ -15,8 +14,5 @@ namespace cubepack::packing {
 // sits on its colour's background (256-colour escapes), '.' stays plain, and the layout stays
 // the same column for column.
 std::string draw_layers(const PackingView& view, bool colour);
-
-// The built-in packing's five layers: rows y = 3 down to 0, headings "z=0" .. "z=4".
-std::string draw_layers(const Packing& packing, bool colour);
 
 } // namespace cubepack::packing

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "packing/packing_text.h"
 #include "packing/puzzle_packing.h"
 
 namespace cubepack::packing {
@@ -16,9 +15,6 @@ struct PackingView {
     // Per cell, its piece's index in Palette, or OutsideCell outside the target.
     std::array<std::uint8_t, puzzle::MaxCells> colour{};
 };
-
-// The built-in puzzle: piece k in colour k.
-PackingView view_of(const Packing& packing);
 
 // Any puzzle: every copy in its own colour, by its index in rules.copies(), so that two
 // identical pieces side by side are told apart.

@@ -5,12 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
-#include "packing/duplicate_finder.h"
 #include "packing/puzzle_packing.h"
 
 namespace cubepack::packing {
+
+// Where a line came from: the number of its input (as the caller counts them) and its line.
+struct LinePlace {
+    std::uint32_t input = 0;
+    std::uint64_t line = 0;
+};
+
+struct Repeat {
+    LinePlace first; // where the packing was seen first
+    std::string how; // how the repeat relates to it: "the same packing", "turned ..."
+};
 
 struct PuzzleCanonicalForm {
     PuzzlePacking packing;    // the least of the turned packings, compared cell by cell

@@ -1,12 +1,12 @@
 // Reading a puzzle's packings: one pass over the bytes into copy masks, then counts, shapes and
-// the order of copies, each problem worded as the built-in checker words its own.
+// the order of copies, each problem named with where it is.
 #include "packing/puzzle_packing.h"
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstdio>
 
-#include "packing/packing_text.h"
 #include "puzzle/piece_characters.h"
 
 namespace cubepack::packing {
@@ -269,6 +269,23 @@ std::string PuzzleRules::describe_rotation(std::size_t g) const {
                 return std::string("turned a half turn about the diagonal ") + Axis[i] +
                        (m[i][j] > 0 ? " = " : " = -") + Axis[j];
     return "turned by a rotation of the box";
+}
+
+std::string describe_byte(unsigned char c) {
+    char text[32];
+    if (c == '\0')
+        std::snprintf(text, sizeof text, "a NUL byte");
+    else if (c == '\r')
+        std::snprintf(text, sizeof text, "a carriage return");
+    else if (c == '\t')
+        std::snprintf(text, sizeof text, "a tab");
+    else if (c == ' ')
+        std::snprintf(text, sizeof text, "a space");
+    else if (c >= 0x21 && c < 0x7F)
+        std::snprintf(text, sizeof text, "'%c'", c);
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned>(c));
+    return text;
 }
 
 } // namespace cubepack::packing

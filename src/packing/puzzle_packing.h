@@ -95,6 +95,9 @@ private:
     std::string unit_;
 };
 
+// A byte as messages name it: 'A', a space, a NUL byte, byte 0xFF, ...
+std::string describe_byte(unsigned char c);
+
 // The piece characters as a phrase: runs of three or more consecutive characters written as
 // "A to L", the rest listed, the last joined with "or".
 std::string describe_characters(std::string_view characters);

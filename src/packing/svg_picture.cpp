@@ -194,8 +194,4 @@ std::string svg_picture(const PackingView& view) {
     return out;
 }
 
-std::string svg_picture(const Packing& packing) {
-    return svg_picture(view_of(packing));
-}
-
 } // namespace cubepack::packing

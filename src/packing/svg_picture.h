@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "packing/packing_text.h"
 #include "packing/packing_view.h"
 
 namespace cubepack::packing {
@@ -15,8 +14,5 @@ namespace cubepack::packing {
 // heavy lines between pieces; the text form underneath. The same input always gives the
 // same bytes.
 std::string svg_picture(const PackingView& view);
-
-// The built-in packing: its five layers and its 60 letters.
-std::string svg_picture(const Packing& packing);
 
 } // namespace cubepack::packing

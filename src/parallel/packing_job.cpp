@@ -4,11 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "board/placements.h"
 #include "parallel/packing_recorder.h"
-#include "search/work_list.h"
-#include "tables/registry.h"
-#include "tables/table_build.h"
 
 namespace cubepack {
 
@@ -21,41 +17,9 @@ std::string_view method_name(CountMethod method) {
     return "?";
 }
 
-namespace {
-
-// The box's four rotations as cell maps: the identity and the three half turns.
-std::vector<CellImage> built_in_rotations() {
-    std::vector<CellImage> out(4);
-    CellSet (*const turns[])(CellSet) = {half_turn_about_z, half_turn_about_y, half_turn_about_x};
-    for (std::size_t c = 0; c < BitPositions; ++c) {
-        out[0][c] = static_cast<std::uint8_t>(c);
-        for (std::size_t g = 0; g < 3; ++g)
-            out[g + 1][c] = c < CellCount ? static_cast<std::uint8_t>(
-                                                lowest_cell(turns[g](SingleBit64[c])))
-                                          : static_cast<std::uint8_t>(c);
-    }
-    return out;
-}
-
-} // namespace
-
 PackingJob prepare_job(const JobScope& scope) {
-    if (scope.puzzle != nullptr) return prepare_puzzle_job(*scope.puzzle, scope);
-    if (scope.all) throw std::logic_error("every packing of the built-in puzzle needs its file");
-    PackingJob job;
-    const PieceSetNode root = build_tables(nullptr);
-    job.pivot = select_pivot_piece();
-    job.start = find_start_node(root, job.pivot);
-    job.list = prepare_work_queue(job.pivot).list;
-    job.parts = split_work(job.list, job.start, scope.split_depth, scope.items);
-    job.rotations = built_in_rotations();
-    job.characters.assign(built_in_characters().begin(), built_in_characters().end());
-    job.blank = std::string(CellCount, '?') + '\n';
-    return job;
-}
-
-void release_job() {
-    release_all();
+    return scope.puzzle != nullptr ? prepare_puzzle_job(*scope.puzzle, scope)
+                                   : prepare_builtin_job(scope);
 }
 
 std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
@@ -101,7 +65,6 @@ CountRun count_packings(const PoolOptions& options, const JobScope& scope) {
     const Clock::time_point begin = Clock::now();
     CountRun run;
     {
-        const ReleaseJobAtExit release;
         const PackingJob job = prepare_job(scope);
         run = count_job(job, options);
     }

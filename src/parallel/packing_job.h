@@ -32,8 +32,7 @@ enum class CountMethod : std::uint8_t {
 // "symmetry-piece", "burnside", "all".
 std::string_view method_name(CountMethod method);
 
-// The built tables' view of the job. The tables stay until release_job, or, for a puzzle,
-// as long as the job.
+// The built tables' view of the job. The tables stay as long as the job.
 struct PackingJob {
     std::int32_t pivot = 0;        // the piece whose placements are the work items; -1: none
     PieceSetNode start = nullptr;  // the node of the other pieces
@@ -58,7 +57,7 @@ struct PackingJob {
 // Which job to run and how much of it: all of it, or only the first work items (a quick run
 // for checks and tests; 0 means every item).
 struct JobScope {
-    const puzzle::Puzzle* puzzle = nullptr; // none: the built-in puzzle on its own tables
+    const puzzle::Puzzle* puzzle = nullptr; // none: the built-in puzzle, as prepare_builtin_job
     bool all = false;                       // every packing, with no symmetry reduction
     std::uint32_t items = 0;
     int split_depth = DefaultSplitDepth;
@@ -66,25 +65,18 @@ struct JobScope {
     enum class Directions : std::uint8_t { Rule, Ascending, Descending } directions{};
 };
 
-// Contract: the tables are not built (or were released). Builds them without writing the
-// benchmark programs' third line, then the work list and the parts of the items in scope.
-// A puzzle (or --all, which the built-in tables cannot do) goes to prepare_puzzle_job.
+// Builds the tables of the puzzle in scope, or of the built-in one, then the work list and
+// the parts of the items in scope.
 PackingJob prepare_job(const JobScope& scope = {});
 
 // Contract: puzzle passed the reader's checks. Builds its tables, chooses the method, the
 // symmetry piece and the pivot (the file's choices first), and splits its work list.
 PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scope);
 
-// Releases everything prepare_job built.
-void release_job();
-
-// Releases the job's tables when the scope ends, however it ends.
-struct ReleaseJobAtExit {
-    ReleaseJobAtExit() = default;
-    ReleaseJobAtExit(const ReleaseJobAtExit&) = delete;
-    ReleaseJobAtExit& operator=(const ReleaseJobAtExit&) = delete;
-    ~ReleaseJobAtExit() { release_job(); }
-};
+// The built-in puzzle's own file on the same tables, searched in the order of the built-in
+// tables: the same parts, the same counts, the same lines in the same order. Its split is
+// made from the file as filed, not from its normal form.
+PackingJob prepare_builtin_job(const JobScope& scope);
 
 struct CountRun {
     std::uint64_t total = 0;
@@ -101,7 +93,8 @@ struct CountRun {
 
 // The packings of one part of the job; with Burnside, fixed (group order entries) receives
 // the part's packings that each rotation leaves unchanged.
-std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part, std::span<std::uint64_t> fixed);
+std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
+                             std::span<std::uint64_t> fixed);
 
 // Counts every part of a prepared job on the given workers. seconds is left for the caller.
 CountRun count_job(const PackingJob& job, const PoolOptions& options);

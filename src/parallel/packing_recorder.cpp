@@ -79,18 +79,6 @@ void RecordPackings::solution() {
         out.resize(at);
 }
 
-std::span<const std::string> built_in_characters() {
-    static const std::array<std::string, PieceCount> letters = [] {
-        std::array<std::string, PieceCount> out;
-        // One character appended, not assigned from a list: g++ 12 sees a false overlap
-        // in the copy that the assignment inlines.
-        for (std::int32_t k = 0; k < PieceCount; ++k)
-            out[static_cast<std::size_t>(k)].push_back(piece_letter(k));
-        return out;
-    }();
-    return letters;
-}
-
 std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
                           std::string& out, std::span<const CellImage> rotations) {
@@ -105,12 +93,6 @@ std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot
     search_part<RecordPackings>(part);
     Writer.out = nullptr;
     return (out.size() - before) / blank.size();
-}
-
-std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
-                          std::string& out) {
-    static const std::string blank = std::string(CellCount, '?') + '\n';
-    return record_part(part, item, pivot, built_in_characters(), blank, out);
 }
 
 bool is_fixed_by(const CellImage& rotation, std::span<const PackedPiece> pieces) {

@@ -12,11 +12,6 @@
 
 namespace cubepack {
 
-// Piece k is written as the letter 'A' + k.
-constexpr char piece_letter(std::int32_t piece) {
-    return static_cast<char>('A' + piece);
-}
-
 // The most pieces a packing has: 64 cells of one cell each.
 inline constexpr std::size_t MaxPathPieces = BitPositions;
 
@@ -80,9 +75,6 @@ struct RecordPackings : FollowPath {
     static void solution();
 };
 
-// The characters of the built-in pieces, A to L.
-std::span<const std::string> built_in_characters();
-
 // Contract: item is the part's work item and pivot its piece (-1 when the item is the
 // whole board); characters name each type's copies; blank is the line of a packing before
 // the pieces are written. Appends every packing of the part to out, one line of one
@@ -92,9 +84,6 @@ std::span<const std::string> built_in_characters();
 std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
                           std::string& out, std::span<const CellImage> rotations = {});
-
-// The built-in puzzle's lines: 60 letters A to L.
-std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot, std::string& out);
 
 // The packings that each rotation of a group leaves unchanged, counted per thread. Entry 0,
 // the identity, is every packing.

@@ -1,7 +1,13 @@
-// A puzzle file's job: its tables, the counting method, the pivot and the split of its work.
+// A puzzle's job, the built-in one's too: its tables, the counting method, the pivot and the
+// split of its work.
 #include <algorithm>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "parallel/packing_job.h"
+#include "puzzle/builtin_puzzle.h"
 #include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
 #include "search/work_list.h"
@@ -48,12 +54,10 @@ int choose_pivot(const puzzle::Puzzle& puzzle, const PuzzleTables& tables) {
     return best;
 }
 
-} // namespace
-
-PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {
-    // The work is split from the normal form, so that every file of one puzzle, whatever the
-    // order and the drawing of its pieces, gives the same parts under the same numbers.
-    const puzzle::Puzzle puzzle = puzzle::normalised_puzzle(given);
+// The job of a puzzle whose types are in the order to search them, each type's orientations
+// in the order given; characters[t] are the characters of type t's copies.
+PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation> turn_order,
+                  std::vector<std::string> characters, const JobScope& scope) {
     PackingJob job;
     const int cells = puzzle.box.cells();
     PuzzleLayout layout;
@@ -64,7 +68,8 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
     for (const puzzle::PieceType& p : puzzle.pieces) {
         PieceTypePlacements t;
         t.copies = p.copies;
-        for (const puzzle::CellMask m : puzzle::placements(puzzle.box, puzzle.target, p.cubes))
+        for (const puzzle::CellMask m :
+             puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order))
             t.placements.push_back(CellSet::from_bits(m));
         layout.types.push_back(std::move(t));
     }
@@ -126,13 +131,32 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
     job.parts = split_seeds(seeds, scope.split_depth);
 
     // 4. How the packings are written.
-    const std::vector<std::string> characters = puzzle::piece_characters(given);
-    for (const int t : puzzle::normal_order(given))
-        job.characters.push_back(characters[static_cast<std::size_t>(t)]);
+    job.characters = std::move(characters);
     job.blank.assign(static_cast<std::size_t>(cells), '.');
     job.blank += '\n';
     job.tables = std::move(tables);
     return job;
+}
+
+} // namespace
+
+PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {
+    // The work is split from the normal form, so that every file of one puzzle, whatever the
+    // order and the drawing of its pieces, gives the same parts under the same numbers.
+    const std::vector<std::string> characters = puzzle::piece_characters(given);
+    std::vector<std::string> in_normal_order;
+    for (const int t : puzzle::normal_order(given))
+        in_normal_order.push_back(characters[static_cast<std::size_t>(t)]);
+    return job_of(puzzle::normalised_puzzle(given), puzzle::Rotations, std::move(in_normal_order),
+                  scope);
+}
+
+PackingJob prepare_builtin_job(const JobScope& scope) {
+    // As filed, A to L in the engine's order and each drawn as the engine draws it, with the
+    // orientations in the order its turns make them: every step of the search, and so every
+    // part and every listed line, comes as with the built-in tables.
+    const puzzle::Puzzle& puzzle = puzzle::builtin_puzzle();
+    return job_of(puzzle, puzzle::TurnOrder, puzzle::piece_characters(puzzle), scope);
 }
 
 } // namespace cubepack

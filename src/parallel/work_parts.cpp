@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "board/fatal_error.h"
-#include "search/work_list.h"
 
 namespace cubepack {
 namespace {
@@ -52,26 +51,6 @@ std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth) {
             split_seed<AnyPieceScan>(seed, depth, parts);
     }
     return parts;
-}
-
-std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start, int depth,
-                                 std::uint32_t item_limit) {
-    std::vector<WorkPart> seeds;
-    for (std::uint32_t i = 0; !list[i].empty() && (item_limit == 0 || i < item_limit); ++i) {
-        WorkPart item;
-        item.node = start;
-        item.item = i;
-        if (direction_of(list[i]) == Direction::Descending) {
-            item.board = list[i];
-            item.start = TopCell;
-        } else {
-            item.board = to_shifted(list[i]);
-            item.start = BottomShiftedIndex;
-            item.direction = Direction::Ascending;
-        }
-        seeds.push_back(item);
-    }
-    return split_seeds(seeds, depth);
 }
 
 namespace {

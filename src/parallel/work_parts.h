@@ -53,16 +53,11 @@ constexpr CellSet unshifted_cells(Direction d, CellSet cells, std::int32_t shift
     return d == Direction::Ascending ? CellSet::from_bits(cells.bits() >> shift) : cells;
 }
 
-// Contract: list is the sorted, zero-terminated work list and start the start node. Returns
-// the parts of every item in list order and, within an item, in the search's own order.
-// A board that reaches its late one-word stage, or has no piece left, within depth steps
-// stays one part as it is. depth is at most MaxSplitDepth.
-// With item_limit > 0, only the first item_limit items are split.
-std::vector<WorkPart> split_work(const CellSet* list, PieceSetNode start,
-                                 int depth = DefaultSplitDepth, std::uint32_t item_limit = 0);
-
-// The same from any starting boards: each seed is a part at the start of one work item
-// (node, board, start, direction, scan, shift and item set), split the same way.
+// Contract: each seed is a part at the start of one work item (node, board, start,
+// direction, scan, shift and item set), in list order. Returns the parts of every item in
+// that order and, within an item, in the search's own order. A board that reaches its late
+// one-word stage, or has no piece left, within depth steps stays one part as it is. depth is
+// at most MaxSplitDepth.
 std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth = DefaultSplitDepth);
 
 // A cheap estimate of a part's search effort, for handing the heavy parts out first.

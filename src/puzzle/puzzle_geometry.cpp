@@ -27,9 +27,10 @@ std::vector<Cube> turned(const Rotation& r, std::span<const Cube> cubes) {
     return normalised(std::move(out));
 }
 
-std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes) {
+std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes,
+                                            std::span<const Rotation> order) {
     std::vector<std::vector<Cube>> out;
-    for (const Rotation& r : Rotations) {
+    for (const Rotation& r : order) {
         std::vector<Cube> t = turned(r, cubes);
         if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
     }
@@ -123,9 +124,10 @@ std::vector<BoxRotation> rotation_group(const Puzzle& puzzle) {
     return group;
 }
 
-std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const Cube> cubes) {
+std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const Cube> cubes,
+                                 std::span<const Rotation> order) {
     std::vector<CellMask> out;
-    for (const std::vector<Cube>& o : orientations(cubes)) {
+    for (const std::vector<Cube>& o : orientations(cubes, order)) {
         const BoxSize e = extents(o);
         for (int dz = 0; dz + e.z <= box.z; ++dz)
             for (int dy = 0; dy + e.y <= box.y; ++dy)

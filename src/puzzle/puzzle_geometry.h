@@ -54,6 +54,50 @@ constexpr std::array<Rotation, 24> make_rotations() {
 // The 24 rotations of the cube, the identity first.
 inline constexpr std::array<Rotation, 24> Rotations = detail::make_rotations();
 
+namespace detail {
+constexpr Rotation times(const Rotation& a, const Rotation& b) {
+    Rotation out;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t k = 0; k < 3; ++k) out.m[i][j] += a.m[i][k] * b.m[k][j];
+    return out;
+}
+
+// The order in which the built-in pieces' quarter turns first reach each rotation: the turns
+// about z of the piece, then up to three turns about x of each of those, then about y of all
+// found so far (src/board/pieces.cpp), each rotation kept where it first appears.
+constexpr std::array<Rotation, 24> make_turn_order() {
+    constexpr Rotation AboutZ{{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}}; // (x, y, z) to (y, -x, z)
+    constexpr Rotation AboutX{{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}}; // to (x, -z, y)
+    constexpr Rotation AboutY{{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}}}; // to (z, y, -x)
+    std::array<Rotation, 64> words{};
+    std::size_t n = 1;
+    words[0] = Rotations[0];
+    for (int a = 1; a < 4; ++a, ++n) words[n] = times(AboutZ, words[n - 1]);
+    for (const Rotation turn : {AboutX, AboutY}) {
+        const std::size_t present = n;
+        for (std::size_t j = 0; j < present; ++j) {
+            Rotation w = words[j];
+            for (int b = 0; b < 3; ++b, ++n) words[n] = w = times(turn, w);
+        }
+    }
+    std::array<Rotation, 24> out{};
+    std::size_t kept = 0;
+    for (const Rotation& w : words) {
+        bool seen = false;
+        for (std::size_t i = 0; i < kept; ++i) seen = seen || out[i] == w;
+        if (!seen) out[kept++] = w;
+    }
+    return out;
+}
+} // namespace detail
+
+// The 24 rotations in the order the built-in pieces' quarter turns reach them, the identity
+// first: the built-in job lists a piece's orientations in this order, as cubepack_st does,
+// so that its search, and so its list of packings, goes the same way.
+inline constexpr std::array<Rotation, 24> TurnOrder = detail::make_turn_order();
+static_assert(TurnOrder[23] != Rotation{}, "the quarter turns reach every rotation");
+
 // The cubes moved so that their smallest x, y and z are 0, sorted, repeats kept.
 std::vector<Cube> normalised(std::vector<Cube> cubes);
 
@@ -61,8 +105,10 @@ std::vector<Cube> normalised(std::vector<Cube> cubes);
 std::vector<Cube> turned(const Rotation& r, std::span<const Cube> cubes);
 
 // The distinct orientations of a piece under the 24 rotations, the piece as given (normalised)
-// first, the rest in the order of Rotations. A piece that s rotations leave unchanged has 24/s.
-std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes);
+// first, the rest in the order of Rotations (or of the order given). A piece that s rotations
+// leave unchanged has 24/s.
+std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes,
+                                            std::span<const Rotation> order = Rotations);
 
 // One orientation chosen among all, the same for every orientation of one piece: the least.
 std::vector<Cube> canonical_orientation(std::span<const Cube> cubes);
@@ -91,7 +137,8 @@ CellMask rotate(const BoxRotation& g, CellMask cells);
 
 // Every placement of the piece inside the target: each orientation at each position where
 // all its cubes are target cells. In the order of orientations(), then by position z, y, x.
-std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const Cube> cubes);
+std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const Cube> cubes,
+                                 std::span<const Rotation> order = Rotations);
 
 // Whether keeping one placement of this type per rotation class counts each packing once with
 // its rotated copies: true when it occurs once and no rotation of the group but the identity
