@@ -7,6 +7,7 @@
 #include "board/placements.h"
 #include "driver/work_list.h"
 #include "parallel/packing_recorder.h"
+#include "parallel/puzzle_job.h"
 #include "tables/registry.h"
 #include "tables/table_build.h"
 

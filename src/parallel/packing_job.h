@@ -68,12 +68,9 @@ struct JobScope {
 
 // Contract: the tables are not built (or were released). Builds them without writing the
 // benchmark programs' third line, then the work list and the parts of the items in scope.
-// A puzzle (or --all, which the built-in tables cannot do) goes to prepare_puzzle_job.
+// A puzzle (or --all, which the built-in tables cannot do) goes to prepare_puzzle_job
+// (parallel/puzzle_job.h).
 PackingJob prepare_job(const JobScope& scope = {});
-
-// Contract: puzzle passed the reader's checks. Builds its tables, chooses the method, the
-// symmetry piece and the pivot (the file's choices first), and splits its work list.
-PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scope);
 
 // Releases everything prepare_job built.
 void release_job();

@@ -1,8 +1,9 @@
-// A puzzle file's job: its tables, the counting method, the pivot and the split of its work.
+// Preparing a puzzle file's job.
+#include "parallel/puzzle_job.h"
+
 #include <algorithm>
 
 #include "driver/work_list.h"
-#include "parallel/packing_job.h"
 #include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
 
