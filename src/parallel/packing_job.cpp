@@ -13,15 +13,6 @@
 
 namespace cubepack {
 
-std::string_view method_name(CountMethod method) {
-    switch (method) {
-    case CountMethod::PieceClasses: return "symmetry-piece";
-    case CountMethod::Burnside: return "burnside";
-    case CountMethod::All: return "all";
-    }
-    return "?";
-}
-
 namespace {
 
 // The box's four rotations as cell maps: the identity and the three half turns.
@@ -88,11 +79,9 @@ CountRun count_job(const PackingJob& job, const PoolOptions& options) {
         run.fixed.assign(run.group_order, 0);
         for (std::size_t i = 0; i < run.part_fixed.size(); ++i)
             run.fixed[i % run.group_order] += run.part_fixed[i];
-        std::uint64_t sum = 0;
-        for (const std::uint64_t f : run.fixed) sum += f;
-        if (sum % run.group_order != 0)
-            throw std::logic_error("the fixed packings do not add up to whole orbits");
-        run.total = sum / run.group_order;
+        const auto orbits = puzzle::burnside_orbits(run.fixed);
+        if (!orbits) throw std::logic_error("the fixed packings do not add up to whole orbits");
+        run.total = *orbits;
     }
     return run;
 }

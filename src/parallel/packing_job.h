@@ -9,6 +9,7 @@
 
 #include "parallel/part_pool.h"
 #include "parallel/work_parts.h"
+#include "puzzle/count_method.h"
 #include "tables/puzzle_tables.h"
 
 namespace cubepack::puzzle {
@@ -21,16 +22,9 @@ namespace cubepack {
 // copies: a signature that every run must reproduce.
 inline constexpr std::uint64_t BuiltInPackings = 409963;
 
-// How the count of the parts becomes the number of packings, each counted once with the
-// copies of it that the puzzle's rotations make.
-enum class CountMethod : std::uint8_t {
-    PieceClasses,  // one placement per rotation class of a piece kept: the count is exact
-    Burnside,      // every packing searched; orbits = the mean over the group of the fixed ones
-    All,           // every packing, rotated copies too, with no reduction
-};
-
-// "symmetry-piece", "burnside", "all".
-std::string_view method_name(CountMethod method);
+// The methods live in the puzzle module, where the journal reads their names too.
+using puzzle::CountMethod;
+using puzzle::method_name;
 
 // The built tables' view of the job. The tables stay until release_job, or, for a puzzle,
 // as long as the job.
