@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -106,16 +107,17 @@ int run_count(CountOptions options) {
 } // namespace
 
 void add_job_options(CLI::App& sub, JobOptions& job) {
-    job.workers = available_cpus();
+    job.workers = std::min(available_cpus(), MaxWorkers);
     sub.add_option("-j,--jobs", job.workers,
-                   "Worker threads, 1 to 1024 (default: the CPUs this process may run on, " +
+                   "Worker threads, 1 to " + std::to_string(MaxWorkers) +
+                       " (default: the CPUs this process may run on, " +
                        std::to_string(job.workers) + " here)")
         ->check(CLI::Range(1, MaxWorkers).description(""))
         ->type_name("N");
     add_puzzle_option(sub, job.puzzle);
     // No group: left out of --help, since only tests and quick checks want a partial job.
     sub.add_option("--items", job.scope.items, "Only the first K work items")
-        ->check(CLI::Range(1, 1 << 20).description(""))
+        ->check(CLI::Range(1, MaxItems).description(""))
         ->group("");
     const std::map<std::string, JobScope::Directions> directions{
         {"rule", JobScope::Directions::Rule},

@@ -3,11 +3,16 @@
 
 #include "cli/command_line.h"
 #include "cli/puzzle_option.h"
+#include "journal/job_identity.h"
 #include "parallel/packing_job.h"
 
 namespace cubepack::cli {
 
-inline constexpr int MaxWorkers = 1024;
+// -j takes 1 to this; the journal and shard result readers hold to the same bound.
+using journal::MaxWorkers;
+// --items takes 1 to this: more than any work list holds, since a piece has at most 24
+// orientations at each of 64 cells.
+inline constexpr int MaxItems = 1 << 20;
 
 // The options of every subcommand that searches.
 struct JobOptions {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "puzzle/puzzle_geometry.h"
+
 namespace cubepack::journal {
 
 // Goes into every fingerprint: raised whenever the split, the part numbering or what a part's
@@ -16,8 +18,12 @@ inline constexpr std::uint32_t JobFormatVersion = 1;
 
 // Bounds on what a result file may claim, so that reading one stays small: the rotations of a
 // cube, 24, are the most any box has, and the finest split of any job is far below 2^24 parts.
-inline constexpr int MaxGroupOrder = 24;
+using puzzle::MaxGroupOrder;
 inline constexpr std::size_t MaxPartCount = std::size_t{1} << 24;
+// The most workers a run has: -j takes 1 to this, and the default, the CPUs the process may
+// run on, is held to it. So it is also the most a journal's time line or a shard result
+// names, and what merge adds up stays small.
+inline constexpr int MaxWorkers = 1024;
 
 struct JobIdentity {
     std::uint64_t fingerprint = 0;

@@ -126,7 +126,7 @@ std::variant<JournalRun, std::string> parse_run(std::span<const std::string_view
     JournalRun run;
     const std::string_view s = words[1];
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), run.seconds);
-    const auto workers = parse_decimal(words[2], 1U << 20);
+    const auto workers = parse_decimal(words[2], MaxWorkers);
     if (error != std::errc{} || end != s.data() + s.size() || !std::isfinite(run.seconds) ||
         run.seconds < 0.0 || s.find_first_not_of("0123456789.") != std::string_view::npos)
         return std::string("bad seconds");

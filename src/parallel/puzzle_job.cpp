@@ -8,6 +8,10 @@
 #include "puzzle/puzzle_geometry.h"
 
 namespace cubepack {
+
+// Every puzzle the reader passes has tables that the engine can build.
+static_assert(puzzle::MaxPuzzlePieceSets <= PieceSetGraphCapacity);
+
 namespace {
 
 // The built-in rule sends an item down from the top when the middle of its cells lies above
