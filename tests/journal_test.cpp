@@ -72,9 +72,15 @@ TEST(JobTotalTest, BurnsideAddsTheFixedCountsAndDividesByTheGroupOrder) {
     JobIdentity square{1, 2, name_of(CountMethod::Burnside), 4};
     const std::vector<PartResult> parts{{0, 10, {1, 3, 1}}, {1, 6, {1, 1, 1}}};
     EXPECT_EQ(job_total(square, parts), 6U);
+    EXPECT_EQ(fixed_by_rotation(square, parts), (std::vector<std::uint64_t>{16, 2, 4, 2}));
 
     const std::vector<PartResult> off_by_one{{0, 10, {1, 3, 1}}, {1, 7, {1, 1, 1}}};
     EXPECT_FALSE(job_total(square, off_by_one)); // 25 / 4: some count is wrong
+    const std::vector<PartResult> narrow{{0, 10, {1, 3, 1}}, {1, 6, {1, 1}}};
+    EXPECT_FALSE(job_total(square, narrow)); // a rotation's count is missing
+    // 2^64 - 3 + 3 wraps round to 0, which 4 divides: only the overflow shows it wrong.
+    const std::vector<PartResult> huge{{0, UINT64_MAX - 2, {1, 1, 1}}, {1, 0, {0, 0, 0}}};
+    EXPECT_FALSE(job_total(square, huge));
 
     square.method = name_of(CountMethod::PieceClasses);
     EXPECT_EQ(job_total(square, {{{0, 10, {}}, {1, 6, {}}}}), 16U);
