@@ -24,10 +24,10 @@
 namespace cubepack::journal {
 namespace {
 
+using puzzle::CountMethod;
 using test::read_file;
 using test::scratch_path;
 using test::write_file;
-using puzzle::CountMethod;
 
 std::string name_of(CountMethod method) {
     return std::string(puzzle::method_name(method));

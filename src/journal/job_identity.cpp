@@ -49,8 +49,8 @@ std::string identity_problem(const JobIdentity& identity) {
     if (!puzzle::parse_method(identity.method)) {
         using puzzle::MethodNames;
         static_assert(MethodNames.size() == 3);
-        return "unknown method '" + identity.method + "' (" + std::string(MethodNames[0]) +
-               ", " + std::string(MethodNames[1]) + " or " + std::string(MethodNames[2]) + ")";
+        return "unknown method '" + identity.method + "' (" + std::string(MethodNames[0]) + ", " +
+               std::string(MethodNames[1]) + " or " + std::string(MethodNames[2]) + ")";
     }
     if (identity.group_order < 1 || identity.group_order > MaxGroupOrder)
         return "group order " + std::to_string(identity.group_order) + " is not 1 to " +
