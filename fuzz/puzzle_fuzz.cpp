@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "parallel/packing_job.h"
+#include "parallel/puzzle_job.h"
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
 #include "puzzle/reference_count.h"

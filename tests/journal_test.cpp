@@ -19,20 +19,26 @@
 #include "journal/journal_file.h"
 #include "journal/shard.h"
 #include "journal/shard_result.h"
+#include "puzzle/count_method.h"
 
 namespace cubepack::journal {
 namespace {
 
+using puzzle::CountMethod;
 using test::read_file;
 using test::scratch_path;
 using test::write_file;
 
+std::string name_of(CountMethod method) {
+    return std::string(puzzle::method_name(method));
+}
+
 JobIdentity burnside_job() {
-    return {0x0123456789abcdefULL, 50, std::string(MethodBurnside), 4};
+    return {0x0123456789abcdefULL, 50, name_of(CountMethod::Burnside), 4};
 }
 
 JobIdentity plain_job() {
-    return {0xfedcba9876543210ULL, 300, std::string(MethodSymmetryPiece), 4};
+    return {0xfedcba9876543210ULL, 300, name_of(CountMethod::PieceClasses), 4};
 }
 
 // The message of the InputError that f throws, or "" when it throws none.
@@ -63,14 +69,20 @@ TEST(JobFingerprintTest, EveryInputChangesIt) {
 // 16, the quarter turns 2 each, the half turn 4; 24 / 4). Split over two parts, they must
 // still add up to 6.
 TEST(JobTotalTest, BurnsideAddsTheFixedCountsAndDividesByTheGroupOrder) {
-    JobIdentity square{1, 2, std::string(MethodBurnside), 4};
+    JobIdentity square{1, 2, name_of(CountMethod::Burnside), 4};
     const std::vector<PartResult> parts{{0, 10, {1, 3, 1}}, {1, 6, {1, 1, 1}}};
     EXPECT_EQ(job_total(square, parts), 6U);
+    EXPECT_EQ(fixed_by_rotation(square, parts), (std::vector<std::uint64_t>{16, 2, 4, 2}));
 
     const std::vector<PartResult> off_by_one{{0, 10, {1, 3, 1}}, {1, 7, {1, 1, 1}}};
     EXPECT_FALSE(job_total(square, off_by_one)); // 25 / 4: some count is wrong
+    const std::vector<PartResult> narrow{{0, 10, {1, 3, 1}}, {1, 6, {1, 1}}};
+    EXPECT_FALSE(job_total(square, narrow)); // a rotation's count is missing
+    // 2^64 - 3 + 3 wraps round to 0, which 4 divides: only the overflow shows it wrong.
+    const std::vector<PartResult> huge{{0, UINT64_MAX - 2, {1, 1, 1}}, {1, 0, {0, 0, 0}}};
+    EXPECT_FALSE(job_total(square, huge));
 
-    square.method = MethodSymmetryPiece;
+    square.method = name_of(CountMethod::PieceClasses);
     EXPECT_EQ(job_total(square, {{{0, 10, {}}, {1, 6, {}}}}), 16U);
     EXPECT_FALSE(job_total(square, {{{0, UINT64_MAX, {}}, {1, 1, {}}}})); // overflow
 }
@@ -172,7 +184,7 @@ TEST_F(JournalTest, RecordsPartsAndRunsAndGivesThemBack) {
 
 // The largest group and counts at their widest still make a line the reader takes.
 TEST_F(JournalTest, TheLongestLineRoundTrips) {
-    const JobIdentity cube{7, MaxPartCount, std::string(MethodBurnside), MaxGroupOrder};
+    const JobIdentity cube{7, MaxPartCount, name_of(CountMethod::Burnside), MaxGroupOrder};
     const PartResult widest{static_cast<std::uint32_t>(MaxPartCount - 1), UINT64_MAX,
                             std::vector<std::uint64_t>(MaxGroupOrder - 1, UINT64_MAX)};
     EXPECT_LE(part_line(widest).size(), MaxJournalLineBytes + 1); // with its newline
@@ -258,7 +270,7 @@ TEST_F(JournalTest, RefusesTheJournalOfAnotherJobOrShardAndLeavesItAlone) {
                 group = fingerprint;
     fingerprint.fingerprint ^= 1;
     parts.part_count = 51;
-    method.method = MethodAll;
+    method.method = name_of(CountMethod::All);
     group.group_order = 2;
     for (const Other& other :
          {Other{fingerprint, {}, "a journal of another job (fingerprint 0123"},

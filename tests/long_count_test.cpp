@@ -306,11 +306,15 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
          ": parts: 5 parts, shard 0/1 has only 4"},
         {"sum", edited("\"packings\": 5", "\"packings\": 6"),
          ": packings: 6, but the parts add up to 5"},
+        {"workers", edited("\"workers\": 2", "\"workers\": 1025"),
+         ": workers: not a whole number from 0 to 1024"},
         {"journal line", header + "p 1 3 #00000000\n" + p1, ":2: the checksum does not match"},
         {"journal twice", header + p1 + p1, ":3: part 1 is recorded twice"},
         {"journal range", header + journal::part_line({9, 3, {}}), ":2: part 9 is past"},
         {"journal fixed", header + journal::part_line({1, 3, {1, 1, 1}}), ":2: part 1 has 3 fixed"},
         {"journal long", header + std::string(5000, 'p') + "\n", ":2: a line of more than 1024"},
+        {"journal workers", header + journal::run_line({1.0, journal::MaxWorkers + 1}) + p1,
+         ":2: bad worker count"},
         {"journal header", "cubepack-journal 1 parts=4 #00000000\n", ":1: damaged header: "},
     };
     std::vector<std::string> args{"merge"};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parallel/packing_job.h"
+#include "parallel/puzzle_job.h"
 #include "puzzle/puzzle_geometry.h"
 #include "puzzle/reference_count.h"
 #include "puzzle_support.h"

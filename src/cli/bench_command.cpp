@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/count_command.h"
+#include "cli/job_options.h"
 #include "cli/count_report.h"
 #include "cli/output.h"
 #include "cli/provenance.h"

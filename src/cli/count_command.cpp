@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/count_report.h"
-#include "cli/cpu_affinity.h"
+#include "cli/job_options.h"
 #include "cli/output.h"
 #include "cli/progress_line.h"
 #include "cli/provenance.h"
@@ -97,23 +97,6 @@ int run_count(CountOptions options) {
     return write_output(format_count_line(run) + "\n");
 }
 
-void add_job_options(CLI::App& sub, JobOptions& job) {
-    job.workers = available_cpus();
-    sub.add_option("-j,--jobs", job.workers,
-                   "Worker threads, 1 to 1024 (default: the CPUs this process may run on, " +
-                       std::to_string(job.workers) + " here)")
-        ->check(CLI::Range(1, MaxWorkers).description(""))
-        ->type_name("N");
-    add_puzzle_option(sub, job.puzzle);
-    // No group: left out of --help, since only tests and quick checks want a partial job.
-    sub.add_option("--items", job.scope.items, "Only the first K work items")
-        ->check(CLI::Range(1, 1 << 20).description(""))
-        ->group("");
-}
-
-int load_job_puzzle(JobOptions& job) {
-    return load_puzzle(job.puzzle, job.scope);
-}
 
 void add_count_command(CLI::App& app, CommandTable& commands) {
     auto options = std::make_shared<CountOptions>();

@@ -10,7 +10,7 @@
 #include <numeric>
 #include <vector>
 
-#include "cli/count_command.h"
+#include "cli/job_options.h"
 #include "cli/tracked_run.h"
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "cli/count_command.h"
+#include "cli/job_options.h"
 #include "cli/ordered_output.h"
 #include "journal/shard.h"
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/input_file.h"
+#include "cli/job_options.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/puzzle_option.h"

@@ -127,18 +127,10 @@ std::string tracked_count_report(const journal::JobIdentity& identity, const Tra
     whole.parts = identity.part_count;
     whole.pool = run.pool;
     whole.group_order = static_cast<std::size_t>(identity.group_order);
-    whole.method = identity.method == journal::MethodBurnside ? CountMethod::Burnside
-                   : identity.method == journal::MethodAll    ? CountMethod::All
-                                                              : CountMethod::PieceClasses;
-    if (whole.method == CountMethod::Burnside) {
-        // Entry 0, the identity, leaves every packing unchanged; the parts hold the rest.
-        whole.fixed.assign(whole.group_order, 0);
-        for (const journal::PartResult& r : run.results) {
-            whole.fixed[0] += r.packings;
-            for (std::size_t g = 0; g < r.fixed.size() && g + 1 < whole.fixed.size(); ++g)
-                whole.fixed[g + 1] += r.fixed[g];
-        }
-    }
+    whole.method = puzzle::parse_method(identity.method).value_or(CountMethod::PieceClasses);
+    // The total above came from these same sums, so they are there.
+    if (whole.method == CountMethod::Burnside)
+        whole.fixed = journal::fixed_by_rotation(identity, run.results).value();
     if (!json) return format_count_line(whole) + "\n";
     nlohmann::ordered_json out = count_json(whole, puzzle);
     out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);

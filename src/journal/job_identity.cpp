@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "puzzle/count_method.h"
 #include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::journal {
@@ -40,13 +41,17 @@ std::optional<std::uint64_t> parse_fingerprint(std::string_view text) {
     return value;
 }
 
-bool is_known_method(std::string_view method) {
-    return method == MethodSymmetryPiece || method == MethodBurnside || method == MethodAll;
+bool counts_by_burnside(const JobIdentity& identity) {
+    return identity.method == puzzle::method_name(puzzle::CountMethod::Burnside);
 }
 
 std::string identity_problem(const JobIdentity& identity) {
-    if (!is_known_method(identity.method))
-        return "unknown method '" + identity.method + "' (symmetry-piece, burnside or all)";
+    if (!puzzle::parse_method(identity.method)) {
+        using puzzle::MethodNames;
+        static_assert(MethodNames.size() == 3);
+        return "unknown method '" + identity.method + "' (" + std::string(MethodNames[0]) + ", " +
+               std::string(MethodNames[1]) + " or " + std::string(MethodNames[2]) + ")";
+    }
     if (identity.group_order < 1 || identity.group_order > MaxGroupOrder)
         return "group order " + std::to_string(identity.group_order) + " is not 1 to " +
                std::to_string(MaxGroupOrder);
@@ -61,7 +66,7 @@ std::string result_problem(const JobIdentity& identity, const PartResult& result
         return "part " + std::to_string(result.part) + " is past the job's " +
                std::to_string(identity.part_count) + " parts";
     const std::size_t want =
-        identity.method == MethodBurnside ? static_cast<std::size_t>(identity.group_order - 1) : 0;
+        counts_by_burnside(identity) ? static_cast<std::size_t>(identity.group_order - 1) : 0;
     if (result.fixed.size() != want)
         return "part " + std::to_string(result.part) + " has " +
                std::to_string(result.fixed.size()) + " fixed counts, the method " +
@@ -69,20 +74,31 @@ std::string result_problem(const JobIdentity& identity, const PartResult& result
     return {};
 }
 
+std::optional<std::vector<std::uint64_t>> fixed_by_rotation(const JobIdentity& identity,
+                                                            std::span<const PartResult> results) {
+    if (identity.group_order < 1) return std::nullopt;
+    std::vector<std::uint64_t> fixed(static_cast<std::size_t>(identity.group_order), 0);
+    for (const PartResult& r : results) {
+        if (r.fixed.size() + 1 != fixed.size()) return std::nullopt;
+        if (__builtin_add_overflow(fixed[0], r.packings, &fixed[0])) return std::nullopt;
+        for (std::size_t g = 0; g < r.fixed.size(); ++g)
+            if (__builtin_add_overflow(fixed[g + 1], r.fixed[g], &fixed[g + 1]))
+                return std::nullopt;
+    }
+    return fixed;
+}
+
 std::optional<std::uint64_t> job_total(const JobIdentity& identity,
                                        std::span<const PartResult> results) {
-    std::uint64_t sum = 0;
-    const auto add = [&sum](std::uint64_t n) { return !__builtin_add_overflow(sum, n, &sum); };
-    for (const PartResult& r : results) {
-        if (!add(r.packings)) return std::nullopt;
-        if (identity.method == MethodBurnside)
-            for (const std::uint64_t f : r.fixed)
-                if (!add(f)) return std::nullopt;
+    if (counts_by_burnside(identity)) {
+        const auto fixed = fixed_by_rotation(identity, results);
+        if (!fixed) return std::nullopt;
+        return puzzle::burnside_orbits(*fixed);
     }
-    if (identity.method != MethodBurnside) return sum;
-    const auto order = static_cast<std::uint64_t>(identity.group_order);
-    if (sum % order != 0) return std::nullopt;
-    return sum / order;
+    std::uint64_t sum = 0;
+    for (const PartResult& r : results)
+        if (__builtin_add_overflow(sum, r.packings, &sum)) return std::nullopt;
+    return sum;
 }
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t max) {

@@ -8,26 +8,27 @@
 #include <string_view>
 #include <vector>
 
+#include "puzzle/puzzle_geometry.h"
+
 namespace cubepack::journal {
 
 // Goes into every fingerprint: raised whenever the split, the part numbering or what a part's
 // result holds changes, so that results of an older build are refused rather than mixed in.
 inline constexpr std::uint32_t JobFormatVersion = 1;
 
-// The ways a count reduces its parts' results to the total.
-inline constexpr std::string_view MethodSymmetryPiece = "symmetry-piece"; // each part: its share
-inline constexpr std::string_view MethodBurnside = "burnside"; // plus fixed counts, / group order
-inline constexpr std::string_view MethodAll = "all";           // every packing, copies included
-
 // Bounds on what a result file may claim, so that reading one stays small: the rotations of a
 // cube, 24, are the most any box has, and the finest split of any job is far below 2^24 parts.
-inline constexpr int MaxGroupOrder = 24;
+using puzzle::MaxGroupOrder;
 inline constexpr std::size_t MaxPartCount = std::size_t{1} << 24;
+// The most workers a run has: -j takes 1 to this, and the default, the CPUs the process may
+// run on, is held to it. So it is also the most a journal's time line or a shard result
+// names, and what merge adds up stays small.
+inline constexpr int MaxWorkers = 1024;
 
 struct JobIdentity {
     std::uint64_t fingerprint = 0;
     std::size_t part_count = 0;
-    std::string method; // one of the Method* names
+    std::string method; // the name of a puzzle::CountMethod
     int group_order = 1;
 
     friend bool operator==(const JobIdentity&, const JobIdentity&) = default;
@@ -54,7 +55,8 @@ std::uint64_t job_fingerprint(std::string_view puzzle_normal_form, bool all, int
 std::string fingerprint_text(std::uint64_t fingerprint);
 std::optional<std::uint64_t> parse_fingerprint(std::string_view text);
 
-bool is_known_method(std::string_view method);
+// Whether the job counts by Burnside's lemma, whose results carry fixed counts.
+bool counts_by_burnside(const JobIdentity& identity);
 
 // Why an identity read from a file cannot be one (empty when it can): an unknown method, a
 // group order or part count out of bounds.
@@ -63,6 +65,12 @@ std::string identity_problem(const JobIdentity& identity);
 // Why a part's result does not fit the identity (empty when it does): its number is out of
 // range, or it holds the wrong number of fixed counts for the method.
 std::string result_problem(const JobIdentity& identity, const PartResult& result);
+
+// Burnside only: for each rotation of the group, the results' packings that it leaves
+// unchanged (entry 0, the identity: every packing). nullopt when a sum overflows or a result
+// holds the wrong number of fixed counts.
+std::optional<std::vector<std::uint64_t>> fixed_by_rotation(const JobIdentity& identity,
+                                                            std::span<const PartResult> results);
 
 // The total of a complete set of results: the sum of the packings, or for Burnside's lemma
 // (the sum of the packings and of every fixed count) / group order. nullopt when the sum

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "journal/input_error.h"
-#include "journal/journal_file.h"
+#include "journal/journal_reader.h"
 #include "journal/shard_result.h"
 
 namespace cubepack::journal {

@@ -136,7 +136,7 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
     if (const auto* why = std::get_if<std::string>(&shard)) fields.fail("shard", *why);
     result.shard = std::get<Shard>(shard);
     result.seconds = fields.seconds("seconds");
-    result.workers = static_cast<int>(fields.whole("workers", 1U << 20));
+    result.workers = static_cast<int>(fields.whole("workers", MaxWorkers));
     const std::uint64_t packings = fields.whole("packings", UINT64_MAX);
 
     const Json& parts = fields.get("parts");
@@ -145,7 +145,7 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
     if (parts.size() > most)
         fields.fail("parts", std::to_string(parts.size()) + " parts, shard " +
                                  shard_text(result.shard) + " has only " + std::to_string(most));
-    const std::size_t width = result.identity.method == MethodBurnside
+    const std::size_t width = counts_by_burnside(result.identity)
                                   ? static_cast<std::size_t>(result.identity.group_order) + 1
                                   : 2;
     std::vector<bool> seen(result.identity.part_count, false);

@@ -5,17 +5,9 @@
 #include <stdexcept>
 
 #include "parallel/packing_recorder.h"
+#include "parallel/puzzle_job.h"
 
 namespace cubepack {
-
-std::string_view method_name(CountMethod method) {
-    switch (method) {
-    case CountMethod::PieceClasses: return "symmetry-piece";
-    case CountMethod::Burnside: return "burnside";
-    case CountMethod::All: return "all";
-    }
-    return "?";
-}
 
 PackingJob prepare_job(const JobScope& scope) {
     return scope.puzzle != nullptr ? prepare_puzzle_job(*scope.puzzle, scope)
@@ -51,11 +43,9 @@ CountRun count_job(const PackingJob& job, const PoolOptions& options) {
         run.fixed.assign(run.group_order, 0);
         for (std::size_t i = 0; i < run.part_fixed.size(); ++i)
             run.fixed[i % run.group_order] += run.part_fixed[i];
-        std::uint64_t sum = 0;
-        for (const std::uint64_t f : run.fixed) sum += f;
-        if (sum % run.group_order != 0)
-            throw std::logic_error("the fixed packings do not add up to whole orbits");
-        run.total = sum / run.group_order;
+        const auto orbits = puzzle::burnside_orbits(run.fixed);
+        if (!orbits) throw std::logic_error("the fixed packings do not add up to whole orbits");
+        run.total = *orbits;
     }
     return run;
 }

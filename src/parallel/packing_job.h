@@ -9,6 +9,7 @@
 
 #include "parallel/part_pool.h"
 #include "parallel/work_parts.h"
+#include "puzzle/count_method.h"
 #include "tables/puzzle_tables.h"
 
 namespace cubepack::puzzle {
@@ -21,16 +22,9 @@ namespace cubepack {
 // copies: a signature that every run must reproduce.
 inline constexpr std::uint64_t BuiltInPackings = 409963;
 
-// How the count of the parts becomes the number of packings, each counted once with the
-// copies of it that the puzzle's rotations make.
-enum class CountMethod : std::uint8_t {
-    PieceClasses,  // one placement per rotation class of a piece kept: the count is exact
-    Burnside,      // every packing searched; orbits = the mean over the group of the fixed ones
-    All,           // every packing, rotated copies too, with no reduction
-};
-
-// "symmetry-piece", "burnside", "all".
-std::string_view method_name(CountMethod method);
+// The methods live in the puzzle module, where the journal reads their names too.
+using puzzle::CountMethod;
+using puzzle::method_name;
 
 // The built tables' view of the job. The tables stay as long as the job.
 struct PackingJob {
@@ -66,17 +60,8 @@ struct JobScope {
 };
 
 // Builds the tables of the puzzle in scope, or of the built-in one, then the work list and
-// the parts of the items in scope.
+// the parts of the items in scope (parallel/puzzle_job.h).
 PackingJob prepare_job(const JobScope& scope = {});
-
-// Contract: puzzle passed the reader's checks. Builds its tables, chooses the method, the
-// symmetry piece and the pivot (the file's choices first), and splits its work list.
-PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scope);
-
-// The built-in puzzle's own file on the same tables, searched in the order of the built-in
-// tables: the same parts, the same counts, the same lines in the same order. Its split is
-// made from the file as filed, not from its normal form.
-PackingJob prepare_builtin_job(const JobScope& scope);
 
 struct CountRun {
     std::uint64_t total = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "parallel/work_parts.h"
+#include "puzzle/puzzle_geometry.h"
 #include "tables/puzzle_tables.h"
 
 namespace cubepack {
@@ -87,9 +88,8 @@ std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot
 
 // The packings that each rotation of a group leaves unchanged, counted per thread. Entry 0,
 // the identity, is every packing.
-inline constexpr std::size_t MaxGroupOrder = 24;
 struct alignas(CacheLine) FixedTally {
-    std::array<std::uint64_t, MaxGroupOrder> fixed{};
+    std::array<std::uint64_t, puzzle::MaxGroupOrder> fixed{};
     std::span<const CellImage> rotations;
 };
 inline thread_local FixedTally Fixed;

@@ -1,18 +1,23 @@
 // A puzzle's job, the built-in one's too: its tables, the counting method, the pivot and the
 // split of its work.
+#include "parallel/puzzle_job.h"
+
 #include <algorithm>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "parallel/packing_job.h"
 #include "puzzle/builtin_puzzle.h"
 #include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
 #include "search/work_list.h"
 
 namespace cubepack {
+
+// Every puzzle the reader passes has tables that the engine can build.
+static_assert(puzzle::MaxPuzzlePieceSets <= PieceSetGraphCapacity);
+
 namespace {
 
 // The built-in rule sends an item down from the top when the middle of its cells lies above

@@ -15,8 +15,10 @@ inline constexpr int MaxCells = 64;
 inline constexpr int MaxPieceTypes = 32;
 inline constexpr int MaxPieces = 64; // all copies of all types together
 // The engine's piece-set graph has a node for each way to have some copies of each type
-// left: the product of (copies + 1) over the types, 4096 for twelve distinct pieces.
-inline constexpr std::uint64_t MaxPieceSets = std::uint64_t{1} << 18;
+// left: the product of (copies + 1) over the types, 4096 for twelve distinct pieces. This is
+// the most a puzzle file may make, which the reader checks; it is a quarter of what the
+// engine's tables can hold (PieceSetGraphCapacity), so every puzzle the reader passes builds.
+inline constexpr std::uint64_t MaxPuzzlePieceSets = std::uint64_t{1} << 18;
 
 // A set of cells of one box: bit c is cell c.
 using CellMask = std::uint64_t;

@@ -385,10 +385,10 @@ private:
                 fail(r.line, name + " fits nowhere in " + where);
             covered += r.piece.size() * r.piece.copies;
             piece_sets *= static_cast<std::uint64_t>(r.piece.copies + 1);
-            if (piece_sets > MaxPieceSets)
+            if (piece_sets > MaxPuzzlePieceSets)
                 fail(r.line, "the pieces up to " + name + " make " + std::to_string(piece_sets) +
                                  " piece sets (the product of copies + 1 over the types); the "
-                                 "engine handles at most " + std::to_string(MaxPieceSets));
+                                 "engine handles at most " + std::to_string(MaxPuzzlePieceSets));
             p.pieces.push_back(r.piece);
         }
         if (covered != cells)

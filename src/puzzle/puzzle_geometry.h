@@ -54,6 +54,9 @@ constexpr std::array<Rotation, 24> make_rotations() {
 // The 24 rotations of the cube, the identity first.
 inline constexpr std::array<Rotation, 24> Rotations = detail::make_rotations();
 
+// A box's rotation group is made of the cube's rotations: none has more.
+inline constexpr int MaxGroupOrder = static_cast<int>(Rotations.size());
+
 namespace detail {
 constexpr Rotation times(const Rotation& a, const Rotation& b) {
     Rotation out;

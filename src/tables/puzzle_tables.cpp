@@ -71,8 +71,8 @@ PuzzleTables::PuzzleTables(const PuzzleLayout& layout) {
         stride_.push_back(nodes);
         full += nodes * static_cast<std::size_t>(c);
         pieces += c;
-        if (nodes > MaxPieceSetNodes / static_cast<std::size_t>(c + 1))
-            capacity_exceeded("the piece-set graph", MaxPieceSetNodes);
+        if (nodes > PieceSetGraphCapacity / static_cast<std::size_t>(c + 1))
+            capacity_exceeded("the piece-set graph", PieceSetGraphCapacity);
         nodes *= static_cast<std::size_t>(c + 1);
     }
     try {

@@ -43,8 +43,9 @@ struct PuzzleLayout {
 
 // The piece-set graph has one node for every choice of how many copies of each type are
 // left: the product of (copies + 1) over the types. Twelve distinct pieces make 4096; the
-// limit keeps a puzzle's graph within some hundreds of megabytes.
-inline constexpr std::size_t MaxPieceSetNodes = std::size_t{1} << 20;
+// capacity keeps a puzzle's graph within some hundreds of megabytes. It guards the tables
+// against any layout: the puzzle reader passes only graphs of a quarter of this size.
+inline constexpr std::size_t PieceSetGraphCapacity = std::size_t{1} << 20;
 inline constexpr std::size_t MaxPuzzleTableBytes = std::size_t{1} << 30;
 
 // Contract: layout describes a valid puzzle: cells of the box at most 64, every placement
