@@ -279,12 +279,11 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
     }
 }
 
-// The same for the heavy examples, the built-in puzzle read from its file among them. The
-// lines are the counts too, so this is their whole count from the file: 7880 is twice the
-// published 3940, which merges mirror images (no packing here is its own mirror image).
+// The same for the heavy examples (the built-in puzzle's whole list is checked against its
+// file in the list tests). The lines are the counts too: 7880 is twice the published 3940,
+// which merges mirror images (no packing here is its own mirror image).
 TEST(CheckCommand, TakesEveryLineThatListWritesForTheHeavyExamplesSlow) {
-    for (const auto& [file, packings] : {std::pair{"builtin-3x4x5.txt", 409963},
-                                         std::pair{"pentominoes-3x4x5.txt", 7880}}) {
+    for (const auto& [file, packings] : {std::pair{"pentominoes-3x4x5.txt", 7880}}) {
         const std::string puzzle = example(file);
         const ChildRun list = run_cubepack({"list", "--puzzle", puzzle});
         ASSERT_EQ(list.status, 0) << file << ": " << list.err;
