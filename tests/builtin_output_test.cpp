@@ -15,8 +15,6 @@
 namespace cubepack::test {
 namespace {
 
-const char* const Cubepack = CUBEPACK_PATH;
-
 constexpr const char* Known = "AAABCFFFFHHFAJABCEBEEBHHJJJGCIGEEBKHGCJGCIGIIKKKDLLDDLDLLDKL";
 
 std::string pinned(const char* name) {
