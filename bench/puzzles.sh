@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Puzzle-file benchmark: for each example in puzzles/, the median time of `cubepack count` on
 # one worker and on every CPU; then the built-in job (its file as filed) against the same
-# file given as --puzzle (its normal form), run alternately, with the ratio of the medians. The times are the
-# program's own (table build and search), read from --json.
+# file given as --puzzle (its normal form), run alternately, with the ratio of the medians.
+# The times are the program's own (table build and search), read from --json.
 # Usage: bench/puzzles.sh [runs] [build-dir]
 set -euo pipefail
 runs=${1:-3}
@@ -32,13 +32,13 @@ done
 
 # The built-in puzzle both ways, alternately, so that the machine's drift hits both alike.
 for workers in 1 "$cpus"; do
-    tables="" file=""
+    filed="" normal=""
     for ((i = 1; i <= runs; i++)); do
-        tables+="$(seconds -j "$workers")"$'\n'
-        file+="$(seconds -j "$workers" --puzzle puzzles/builtin-3x4x5.txt)"$'\n'
+        filed+="$(seconds -j "$workers")"$'\n'
+        normal+="$(seconds -j "$workers" --puzzle puzzles/builtin-3x4x5.txt)"$'\n'
     done
-    t=$(median <<<"${tables%$'\n'}")
-    f=$(median <<<"${file%$'\n'}")
-    printf 'built-in, -j %s: tables %s s, file %s s, file / tables %.3f\n' "$workers" "$t" "$f" \
-        "$(awk -v f="$f" -v t="$t" 'BEGIN { print f / t }')"
+    t=$(median <<<"${filed%$'\n'}")
+    f=$(median <<<"${normal%$'\n'}")
+    printf 'built-in, -j %s: as filed %s s, as --puzzle %s s, --puzzle / filed %.3f\n' \
+        "$workers" "$t" "$f" "$(awk -v f="$f" -v t="$t" 'BEGIN { print f / t }')"
 done
