@@ -31,14 +31,10 @@ std::uint64_t fnv1a(std::string_view bytes) {
     return h;
 }
 
-ChildRun cubepack(const std::vector<std::string>& args) {
-    return run_cubepack(args);
-}
-
 // The first packings of the whole job, on one worker and on several.
 TEST(BuiltInOutput, ListsTheFirstPackings) {
     for (const char* workers : {"1", "4"}) {
-        const ChildRun run = cubepack({"list", "--limit", "3", "-j", workers});
+        const ChildRun run = run_cubepack({"list", "--limit", "3", "-j", workers});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, pinned("list-limit-3.txt")) << "-j " << workers;
         EXPECT_EQ(run.err, "");
@@ -48,7 +44,7 @@ TEST(BuiltInOutput, ListsTheFirstPackings) {
 // Every packing of the first work item, in order: the order of the parts and of the search
 // inside each. The hash stands for 13048 lines of 61 bytes.
 TEST(BuiltInOutput, ListsTheFirstItemInItsOrder) {
-    const ChildRun run = cubepack({"list", "--items", "1", "-j", "4"});
+    const ChildRun run = run_cubepack({"list", "--items", "1", "-j", "4"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.size(), std::size_t{13048} * 61);
     EXPECT_EQ(fnv1a(run.out), 0x0c5bd02f8bbc6865ULL);
@@ -56,19 +52,19 @@ TEST(BuiltInOutput, ListsTheFirstItemInItsOrder) {
 
 TEST(BuiltInOutput, ShowsAPackingAsTextAndPicture) {
     const std::string svg = scratch_path("known.svg");
-    const ChildRun plain = cubepack({"show", "--color", "never", Known, "--svg", svg});
+    const ChildRun plain = run_cubepack({"show", "--color", "never", Known, "--svg", svg});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.out, pinned("show-known.txt"));
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(read_file(svg), pinned("known.svg"));
     std::remove(svg.c_str());
 
-    const ChildRun colour = cubepack({"show", "--color", "always", Known});
+    const ChildRun colour = run_cubepack({"show", "--color", "always", Known});
     EXPECT_EQ(colour.status, 0);
     EXPECT_EQ(colour.out, pinned("show-known-colour.txt"));
 
     const ChildRun listed =
-        cubepack({"show", "--color", "never", "--items", "1", "-j", "2", "--index", "3"});
+        run_cubepack({"show", "--color", "never", "--items", "1", "-j", "2", "--index", "3"});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, pinned("show-index-3.txt"));
     EXPECT_EQ(listed.err, "");
@@ -86,7 +82,7 @@ TEST(BuiltInOutput, ChecksValidInvalidAndRepeatedLines) {
 // number: a journal written before must still fit the job.
 TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::string path = scratch_path("journal");
-    const ChildRun run = cubepack({"count", "--items", "1", "-j", "2", "--journal", path});
+    const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "2", "--journal", path});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
