@@ -109,7 +109,7 @@ public:
         const packing::PageContent content =
             packing::page_content(rules, std::move(puzzle_name), std::move(lines_), first_);
         return write_file(options_.html_file, packing::html_page(content)) ? ExitSuccess
-                                                                            : ExitFailure;
+                                                                           : ExitFailure;
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "packing/page_resources.h"
@@ -16,12 +17,23 @@ std::string html_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     return out;
 }
@@ -86,6 +98,26 @@ std::string box_words(const puzzle::BoxSize& box) {
            std::to_string(box.z);
 }
 
+// three.js is under the MIT licence, whose notice goes with every copy: this one is in the
+// page, before the library.
+constexpr std::string_view ThreeNotice =
+    "/* three.js r" CUBEPACK_THREE_REVISION " (https://threejs.org), with its OrbitControls.\n"
+    "Copyright \u00a9 2010-2017 three.js authors\n\n"
+    "Permission is hereby granted, free of charge, to any person obtaining a copy of this\n"
+    "software and associated documentation files (the \"Software\"), to deal in the Software\n"
+    "without restriction, including without limitation the rights to use, copy, modify,\n"
+    "merge, publish, distribute, sublicense, and/or sell copies of the Software, and to\n"
+    "permit persons to whom the Software is furnished to do so, subject to the following\n"
+    "conditions:\n\n"
+    "The above copyright notice and this permission notice shall be included in all copies\n"
+    "or substantial portions of the Software.\n\n"
+    "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED,\n"
+    "INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A\n"
+    "PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT\n"
+    "HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF\n"
+    "CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR\n"
+    "THE USE OR OTHER DEALINGS IN THE SOFTWARE. */\n";
+
 } // namespace
 
 std::vector<PagePiece> page_pieces(const PuzzleRules& rules) {
@@ -96,8 +128,8 @@ std::vector<PagePiece> page_pieces(const PuzzleRules& rules) {
         const puzzle::PieceType& type = types[copy.type];
         std::string label = std::string("piece ") + type.name;
         if (type.copies > 1)
-            label += ", copy " + std::to_string(copy.copy + 1) + " of " +
-                     std::to_string(type.copies);
+            label +=
+                ", copy " + std::to_string(copy.copy + 1) + " of " + std::to_string(type.copies);
         out.push_back({copy.character, std::move(label), palette_colour(i)});
     }
     return out;
@@ -181,7 +213,7 @@ std::string html_page(const PageContent& content) {
 )html";
     out += "<script type=\"application/json\" id=\"cubepack-data\">" + page_json(content) +
            "</script>\n";
-    out += "<script>\n" + three_library() + "\n</script>\n";
+    out += "<script>\n" + std::string(ThreeNotice) + three_library() + "\n</script>\n";
     out += "<script>\n" + three_orbit_controls() + "\n</script>\n";
     out += "<script>\n" + page_script() + "\n</script>\n</body>\n</html>\n";
     return out;
