@@ -340,7 +340,9 @@ try {
       await tab.keyboard.press('Escape');
       check((await pageState(tab)).solo === null && (await pieceCentres(tab)).length > 8, 'builtin: Escape shows every piece again');
 
+      // The README's picture: a little exploded, one piece named.
       await setExplode(tab, 30);
+      await tab.evaluate(() => document.activeElement && document.activeElement.blur());
       await tab.mouse.move(at.x + 1, at.y + 1);
       await tab.screenshot({ path: path.join(outDir, 'show-html.png') });
       await setExplode(tab, 0);
