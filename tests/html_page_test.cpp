@@ -138,7 +138,7 @@ TEST(ShowHtml, WritesThePackingsOfStandardInputArgumentsOrTheList) {
     for (const std::string& path : {piped, argued, indexed}) std::remove(path.c_str());
 }
 
-TEST(ShowHtml, AnyPuzzleFileAndItsNameEscaped) {
+TEST(ShowHtml, AnyPuzzleFileAndListAndTheFileNameEscaped) {
     // The file's name is the title: a name made to break out of it stays text.
     const std::string file = scratch("ring<script>alert(1)<!--'&\".txt");
     test::write_file(file, "shape 3 3 1\nxxx\nx.x\nxxx\npiece I 4 : 0,0,0 1,0,0\n");
@@ -153,6 +153,18 @@ TEST(ShowHtml, AnyPuzzleFileAndItsNameEscaped) {
     const nlohmann::json data = page_data(page);
     EXPECT_EQ(page_lines(data), std::vector<std::string>{"IIab.abcc"});
     EXPECT_EQ(data.at("box"), nlohmann::json({3, 3, 1}));
+    // The lines of `list --all`, every rotated copy among them, make a page as well.
+    const ChildRun all =
+        run_cubepack({"list", "--puzzle", example("soma-3x3x3.txt"), "--all", "--limit", "30"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::string soma = scratch("soma.html");
+    ASSERT_EQ(run_cubepack({"show", "--puzzle", example("soma-3x3x3.txt"), "--html", soma},
+                           with_stdin(all.out))
+                  .status,
+              0);
+    EXPECT_EQ(page_lines(page_data(read_file(soma))), test::split_lines(all.out));
+    std::remove(soma.c_str());
+
     // The still picture, for a browser without WebGL, is the SVG drawing inline.
     EXPECT_NE(page.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
     EXPECT_EQ(page.find("<?xml"), std::string::npos);
