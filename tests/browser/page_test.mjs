@@ -259,15 +259,12 @@ async function pieceCentres(tab) {
         sums[index][1] += y;
         sums[index][2] += 1;
       }
-    return sums.filter((s) => s[2] > 20).map((s) => [s[0] / s[2], s[1] / s[2]]);
+    // By piece index; a piece with hardly a pixel in view has none.
+    return sums.map((s) => (s[2] > 20 ? [s[0] / s[2], s[1] / s[2]] : null));
   });
 }
 
-function spread(points) {
-  const mx = points.reduce((a, p) => a + p[0], 0) / points.length;
-  const my = points.reduce((a, p) => a + p[1], 0) / points.length;
-  return points.reduce((a, p) => a + Math.hypot(p[0] - mx, p[1] - my), 0) / points.length;
-}
+const seen = (centres) => centres.filter((c) => c !== null);
 
 const browser = await launch();
 try {
@@ -315,11 +312,21 @@ try {
       check(await position() === `1 of 3`, 'builtin: the number box goes to packing 1', await position());
       await tab.focus('#view');
 
-      // Explode pulls the pieces apart: their pixels move away from each other.
-      const before = spread(await pieceCentres(tab));
+      // Explode pulls the pieces apart: the pixels of most pieces move away from the centre of
+      // the box on the canvas, and their mean distance from it grows. (What shows of a piece
+      // at rest is its outer side, already off its centre, so no exact ratio holds; a piece
+      // pulled towards the camera may even seem to move in.)
+      const centre = await tab.evaluate((b) => window.cubepackPage.screenPoint(b[0] / 2, b[1] / 2, b[2] / 2), page.box);
+      const away = (c) => (c === null ? null : Math.hypot(c[0] - centre.x, c[1] - centre.y));
+      const before = (await pieceCentres(tab)).map(away);
       await setExplode(tab, 100);
-      const after = spread(await pieceCentres(tab));
-      check(after > 1.15 * before, 'builtin: explode moves the pieces apart', `${before.toFixed(1)} to ${after.toFixed(1)} pixels`);
+      const after = (await pieceCentres(tab)).map(away);
+      const both = before.map((b, i) => [b, after[i]]).filter(([b, a]) => b !== null && a !== null);
+      const outward = both.filter(([b, a]) => a > b + 5).length;
+      const mean = (k) => both.reduce((sum, d) => sum + d[k], 0) / both.length;
+      check(both.length >= 10 && 3 * outward >= 2 * both.length && mean(1) > 1.2 * mean(0),
+        'builtin: explode moves the pieces apart',
+        `${outward} of ${both.length} pieces outward, mean distance ${mean(0).toFixed(1)} to ${mean(1).toFixed(1)} pixels`);
       await setExplode(tab, 0);
 
       // Hover names a piece, a click shows it alone, Escape brings the others back.
@@ -336,9 +343,9 @@ try {
       await tab.mouse.click(at.x, at.y);
       const alone = await pageState(tab);
       const centres = await pieceCentres(tab);
-      check(alone.solo === top.character && centres.length === 1, 'builtin: a click shows that piece alone', `${alone.solo}, ${centres.length} pieces seen`);
+      check(alone.solo === top.character && seen(centres).length === 1, 'builtin: a click shows that piece alone', `${alone.solo}, ${seen(centres).length} pieces seen`);
       await tab.keyboard.press('Escape');
-      check((await pageState(tab)).solo === null && (await pieceCentres(tab)).length > 8, 'builtin: Escape shows every piece again');
+      check((await pageState(tab)).solo === null && seen(await pieceCentres(tab)).length > 8, 'builtin: Escape shows every piece again');
 
       // The README's picture: a little exploded, one piece named.
       await setExplode(tab, 30);
