@@ -153,7 +153,7 @@ std::string html_page(const PageContent& content) {
     out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     // Nothing from outside: no network, no other file; the page's own scripts and styles only.
     out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-           "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n";
+           "script-src 'unsafe-inline'; style-src 'unsafe-inline'\">\n";
     out += "<meta name=\"generator\" content=\"cubepack show --html\">\n";
     out += "<title>" + name + ": " + box + " \u2014 cubepack</title>\n";
     out += "<style>\n" + page_style() + "</style>\n</head>\n<body>\n";
