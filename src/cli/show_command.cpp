@@ -155,11 +155,6 @@ int show_arguments(const ShowOptions& options, const packing::PuzzleRules& rules
         }
         packings.push_back(std::move(reading.view));
     }
-    if (!options.html_file.empty() && packings.size() > packing::MaxPagePackings) {
-        std::fprintf(stderr, "%s: --html: a page holds at most %zu packings, %zu were given\n",
-                     ProgramName, packing::MaxPagePackings, packings.size());
-        return ExitUsage;
-    }
     if (!options.svg_file.empty() && packings.size() > 1) {
         std::fprintf(stderr, "%s: --svg draws one packing, %zu were given\n", ProgramName,
                      packings.size());
