@@ -346,6 +346,14 @@ try {
       check(alone.solo === top.character && seen(centres).length === 1, 'builtin: a click shows that piece alone', `${alone.solo}, ${seen(centres).length} pieces seen`);
       await tab.keyboard.press('Escape');
       check((await pageState(tab)).solo === null && seen(await pieceCentres(tab)).length > 8, 'builtin: Escape shows every piece again');
+      // By touch: a tap names the piece, a second tap on it shows it alone.
+      await tab.touchscreen.tap(at.x, at.y);
+      const named = await tab.$eval('#piece-name', (e) => e.textContent);
+      const afterOneTap = (await pageState(tab)).solo;
+      await tab.touchscreen.tap(at.x, at.y);
+      check(named === `piece ${top.character}` && afterOneTap === null && (await pageState(tab)).solo === top.character,
+        'builtin: a tap names a piece and a second tap shows it alone', `${named}, ${afterOneTap}`);
+      await tab.keyboard.press('Escape');
 
       // The README's picture: a little exploded, one piece named.
       await setExplode(tab, 30);
