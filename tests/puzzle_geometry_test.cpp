@@ -328,13 +328,17 @@ TEST(PuzzleGeometryTest, NormalFormTellsDifferentPuzzlesApart) {
 TEST(PuzzleGeometryTest, NormalFormOfEveryExampleReadsBackToItself) {
     for (const char* name :
          {"builtin-3x4x5.txt", "soma-3x3x3.txt", "pentominoes-6x10.txt", "pentominoes-8x8-hole.txt",
-          "tetracubes-2x4x4.txt", "dominoes-2x2x3.txt", "symmetric-3x3x1.txt"}) {
+          "pentominoes-3x20.txt", "pentominoes-3x4x5.txt", "tetracubes-2x4x4.txt",
+          "dominoes-2x2x3.txt", "symmetric-3x3x1.txt"}) {
         const Puzzle p = read_example(name);
         const std::string form = normal_form(p);
         const Puzzle again = read_ok(form);
         EXPECT_EQ(normal_form(again), form) << name;
         EXPECT_EQ(again.target, normalised_puzzle(p).target) << name;
         EXPECT_EQ(again.piece_count(), p.piece_count()) << name;
+        // Every example is filed in the engine's orientation already, the built-in puzzle's
+        // file too, so that read from its file it is the built-in job: no cell moves.
+        EXPECT_TRUE(std::ranges::is_sorted(file_cells(p))) << name;
     }
 }
 
