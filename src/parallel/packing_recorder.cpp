@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 
 namespace cubepack {
 
@@ -30,7 +31,16 @@ namespace {
 
 void mark_cells(char* row, CellSet cells, char c) {
     for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
-        row[static_cast<std::size_t>(std::countr_zero(b))] = c;
+        row[static_cast<std::size_t>(
+            Writer.file_cell[static_cast<std::size_t>(std::countr_zero(b))])] = c;
+}
+
+// The lowest place in the line of the piece's cells.
+int lowest_place(CellSet cells) {
+    int low = INT_MAX;
+    for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
+        low = std::min(low, Writer.file_cell[static_cast<std::size_t>(std::countr_zero(b))]);
+    return low;
 }
 
 // Writes the line of a packing into row, which holds the blank line.
@@ -40,10 +50,10 @@ void write_line(std::span<PackedPiece> pieces, char* row) {
             mark_cells(row, p.cells, Writer.characters[static_cast<std::size_t>(p.type)][0]);
         return;
     }
-    // Copies are numbered in the order of their lowest cells, so that a packing has one line
-    // however the search came to it.
+    // Copies are numbered in the order of their lowest places in the line, so that a packing
+    // has one line however the search came to it.
     std::sort(pieces.begin(), pieces.end(), [](const PackedPiece& a, const PackedPiece& b) {
-        return std::countr_zero(a.cells.bits()) < std::countr_zero(b.cells.bits());
+        return lowest_place(a.cells) < lowest_place(b.cells);
     });
     std::array<std::uint8_t, MaxPathPieces> next_copy{};
     for (const PackedPiece& p : pieces) {
@@ -81,8 +91,10 @@ void RecordPackings::solution() {
 
 std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
-                          std::string& out, std::span<const CellImage> rotations) {
+                          std::span<const int> file_cell, std::string& out,
+                          std::span<const CellImage> rotations) {
     Path.begin(part, item, pivot);
+    Writer.file_cell = file_cell;
     Writer.rotations = rotations;
     Writer.characters = characters;
     Writer.copies = std::any_of(characters.begin(), characters.end(),
