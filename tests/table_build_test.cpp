@@ -1,4 +1,4 @@
-// The table build as a whole: its output, the blocks it records, their release, a rebuild
+// The table build as a whole: its silence, the blocks it records, their release, a rebuild
 // and two builds at once.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ namespace cubepack {
 namespace {
 
 using test::freed_or_unknown;
-using test::quiet_build;
 
 std::vector<const void*> registry_blocks() {
     std::vector<const void*> blocks;
@@ -114,11 +113,25 @@ std::vector<std::uint64_t> table_contents(std::span<const PieceTable> tables = P
     return out;
 }
 
-TEST(TableBuild, WritesExactlyOneLineBreak) {
+// What the build had done when it reported the tables complete.
+int CompleteReports = 0;
+std::size_t BlocksWhenComplete = 0;
+
+// The build writes nothing; it reports the tables complete once, when the piece tables and
+// their hole patterns are all there and no node of the graph is yet.
+TEST(TableBuild, WritesNothingAndReportsTheTablesCompleteBeforeTheGraph) {
     release_all();
     testing::internal::CaptureStdout();
-    build_tables();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    testing::internal::CaptureStderr();
+    build_tables([] {
+        ++CompleteReports;
+        BlocksWhenComplete = registry_count();
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(CompleteReports, 1);
+    EXPECT_EQ(BlocksWhenComplete, 2220U + 5508U);
+    EXPECT_EQ(registry_count(), 2220U + 5508U + 4095U);
     release_all();
 }
 
@@ -136,7 +149,7 @@ TEST_F(TableBuildTest, RecordsEveryTableBlockOnceInBuildOrder) {
 
 TEST(TableBuildRelease, FreesEveryBlockAndARebuildGivesTheSameTables) {
     release_all();
-    quiet_build();
+    build_tables();
     const std::vector<std::uint64_t> first = table_contents();
     const std::vector<const void*> blocks = registry_blocks();
     ASSERT_EQ(blocks.size(), 11823U);
@@ -147,7 +160,7 @@ TEST(TableBuildRelease, FreesEveryBlockAndARebuildGivesTheSameTables) {
     for (const void* block : blocks) still_live += freed_or_unknown(block) ? 0 : 1;
     EXPECT_EQ(still_live, 0U);
 
-    const PieceSetNode root = quiet_build();
+    const PieceSetNode root = build_tables();
     EXPECT_EQ(root, RootNode);
     EXPECT_EQ(registry_count(), 11823U);
     EXPECT_EQ(table_contents(), first) << "a rebuild after release must give the same tables";

@@ -2,7 +2,6 @@
 #include "tables/hole_patterns.h"
 
 #include <array>
-#include <cstdio>
 
 #include "board/bit_tables.h"
 #include "board/fatal_error.h"
@@ -82,15 +81,9 @@ void build_ascending_hole_patterns() {
     file_ascending_hole_patterns(PieceTables, BuiltInGeometry, store);
 }
 
-void build_descending_hole_patterns(std::FILE* done_line) {
+void build_descending_hole_patterns() {
     RegistryStore store;
     file_descending_hole_patterns(PieceTables, BuiltInGeometry, store);
-    // The third output line marks the tables complete; into a pipe or a file it would
-    // otherwise wait in the buffer until the result line, long after.
-    if (done_line != nullptr) {
-        std::fputs("\n", done_line);
-        std::fflush(done_line);
-    }
 }
 
 } // namespace cubepack
