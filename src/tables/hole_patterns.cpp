@@ -2,7 +2,6 @@
 #include "tables/hole_patterns.h"
 
 #include <array>
-#include <cstdio>
 
 #include "board/bit_tables.h"
 #include "board/fatal_error.h"
@@ -11,15 +10,19 @@
 namespace cubepack {
 namespace {
 
+// The patterns of the placement at hand, collected before its list is sized. The caller
+// holds it (3.2 KB, on its stack) and hands it zero-filled to the first hole_list_for.
+using PatternScratch = std::array<HolePattern, HolePatternCapacity>;
+
 // Collects the patterns of one placement: each target cell n in [first, last] that p leaves
 // empty while covering one of its neighbours. Cells on the other side of the anchor are
 // already full when the search reaches the anchor, so no hole can open there; cells outside
 // the target are full from the start.
 const HolePattern* hole_list_for(CellSet p, int first, int last, bool shifted,
-                                 const TableGeometry& geometry, TableStore& store) {
-    // Zero-filled between calls: each call clears again exactly the records it used, which
-    // is far cheaper than clearing all 200 for each of the 5,508 placements.
-    static std::array<HolePattern, HolePatternCapacity> scratch{};
+                                 const TableGeometry& geometry, TableStore& store,
+                                 PatternScratch& scratch) {
+    // Left zero-filled for the next call: each call clears again exactly the records it
+    // used, which is far cheaper than clearing all 200 for each of the 5,508 placements.
     std::size_t added = 0;
     for (int n = first; geometry.hole_patterns && n <= last; ++n) {
         const auto at = static_cast<std::size_t>(n);
@@ -54,21 +57,23 @@ int add_hole_pattern(std::span<HolePattern> list, CellSet mask, CellSet expected
 
 void file_ascending_hole_patterns(std::span<PieceTable> tables, const TableGeometry& geometry,
                                   TableStore& store) {
+    PatternScratch scratch{};
     for (PieceTable& table : tables)
         for (int c = 0; c < geometry.cells; ++c)
             for (Placement* r = table.ascending[static_cast<std::size_t>(c + geometry.shift)];
                  !r->mask.empty(); ++r)
                 r->holes = hole_list_for(geometry.unshifted(r->mask), c + 1, geometry.cells - 1,
-                                         true, geometry, store);
+                                         true, geometry, store, scratch);
 }
 
 void file_descending_hole_patterns(std::span<PieceTable> tables, const TableGeometry& geometry,
                                    TableStore& store) {
+    PatternScratch scratch{};
     for (PieceTable& table : tables)
         for (int c = 0; c < geometry.cells; ++c)
             for (Placement* r = table.descending[static_cast<std::size_t>(c)]; !r->mask.empty();
                  ++r)
-                r->holes = hole_list_for(r->mask, 0, c - 1, false, geometry, store);
+                r->holes = hole_list_for(r->mask, 0, c - 1, false, geometry, store, scratch);
 }
 
 void build_ascending_hole_patterns() {
@@ -76,15 +81,9 @@ void build_ascending_hole_patterns() {
     file_ascending_hole_patterns(PieceTables, BuiltInGeometry, store);
 }
 
-void build_descending_hole_patterns(std::FILE* done_line) {
+void build_descending_hole_patterns() {
     RegistryStore store;
     file_descending_hole_patterns(PieceTables, BuiltInGeometry, store);
-    // The third output line marks the tables complete; into a pipe or a file it would
-    // otherwise wait in the buffer until the result line, long after.
-    if (done_line != nullptr) {
-        std::fputs("\n", done_line);
-        std::fflush(done_line);
-    }
 }
 
 } // namespace cubepack

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <span>
 
 #include "board/cell_set.h"
@@ -19,10 +18,9 @@ inline constexpr std::size_t HolePatternCapacity = 200;
 int add_hole_pattern(std::span<HolePattern> list, CellSet mask, CellSet expected);
 
 // Give every Placement of the ascending (shifted) or descending lists of all twelve tables
-// its zero-terminated pattern list; the descending builder then writes "\n" to done_line
-// (the benchmark programs' third line) and flushes it, or writes nothing when it is null.
+// its zero-terminated pattern list.
 void build_ascending_hole_patterns();
-void build_descending_hole_patterns(std::FILE* done_line = stdout);
+void build_descending_hole_patterns();
 
 // The same for any board's tables, with the records taken from store.
 void file_ascending_hole_patterns(std::span<PieceTable> tables, const TableGeometry& geometry,

@@ -12,31 +12,26 @@
 namespace cubepack {
 namespace {
 
-// Placements of one piece under each anchor cell, collected before the lists are sized.
-struct AnchorScratch {
-    std::array<std::array<CellSet, AnchorCapacity>, BitPositions> lists;
-    std::array<std::size_t, BitPositions> counts;
-    std::array<CellSet, BitPositions> common;
-
-    void clear() {
-        counts.fill(0);
-        common.fill(AllOnes);
-    }
-    void add(int anchor, CellSet p) {
-        const auto a = static_cast<std::size_t>(anchor);
-        check_capacity(counts[a], AnchorCapacity, "the placements of one piece under one anchor");
-        lists[a][counts[a]++] = p;
-        common[a] = common[a] & p;
-    }
+// How many placements go under each anchor cell and the cells they all cover: the first
+// pass of filing, which sizes every list before anything is copied into it, so that the
+// placements go straight into their lists and no scratch is shared between builds.
+struct AnchorCounts {
+    std::array<std::size_t, BitPositions> counts{};
+    std::array<CellSet, BitPositions> common{};
 };
 
-AnchorScratch Scratch;
-
-// Fills the scratch with the placements to file, each under the anchor chosen by anchor_of.
 template <typename AnchorOf>
-void collect(std::span<const CellSet> placements, AnchorOf anchor_of) {
-    Scratch.clear();
-    for (const CellSet p : placements) Scratch.add(anchor_of(p), p);
+AnchorCounts count_by_anchor(std::span<const CellSet> placements, AnchorOf anchor_of) {
+    AnchorCounts by;
+    by.common.fill(AllOnes);
+    for (const CellSet p : placements) {
+        const auto a = static_cast<std::size_t>(anchor_of(p));
+        check_capacity(by.counts[a], AnchorCapacity,
+                       "the placements of one piece under one anchor");
+        ++by.counts[a];
+        by.common[a] = by.common[a] & p;
+    }
+    return by;
 }
 
 // Lowest cell c of p: the one that p covers while covering nothing below it.
@@ -65,9 +60,10 @@ std::int32_t descending_hint(CellSet mask, int c) {
     return h;
 }
 
-// The placements of the list to file: all, or for the symmetry piece one per class.
-std::span<const CellSet> kept_placements(const CellSet* placements, bool symmetry) {
-    static PlacementBuffer kept;
+// The placements of the list to file, written to kept: all, or for the symmetry piece one
+// per class.
+std::span<const CellSet> kept_placements(const CellSet* placements, bool symmetry,
+                                         PlacementBuffer& kept) {
     std::size_t n = 0;
     for (const CellSet* p = placements; !p->empty(); ++p)
         if (!symmetry || is_class_representative(*p, placements)) kept[n++] = *p;
@@ -78,73 +74,89 @@ std::span<const CellSet> kept_placements(const CellSet* placements, bool symmetr
 
 void file_ascending_tables(PieceTable& table, std::span<const CellSet> placements,
                            const TableGeometry& geometry, TableStore& store) {
-    collect(placements, lowest_cell_by_table);
+    const AnchorCounts by = count_by_anchor(placements, lowest_cell_by_table);
     for (int c = 0; c < geometry.cells; ++c) {
         const auto a = static_cast<std::size_t>(c);
         const auto s = static_cast<std::size_t>(c + geometry.shift);
-        const std::size_t count = Scratch.counts[a];
-        table.ascending_common[s] = geometry.shifted(Scratch.common[a]);
-        Placement* list = store.array<Placement>(count + 1);
-        table.ascending[s] = list;
-        for (std::size_t i = 0; i < count; ++i) {
-            list[i].mask = geometry.shifted(Scratch.lists[a][i]);
-            list[i].hint = ascending_hint(list[i].mask, c + geometry.shift);
-        }
+        table.ascending_common[s] = geometry.shifted(by.common[a]);
+        table.ascending[s] = store.array<Placement>(by.counts[a] + 1);
         if (c < geometry.first_high_cell()) continue;
         // Late-stage copy: the placement lies in the last 32 positions, the shifted high half.
         table.high_common[s] = table.ascending_common[s].hi;
-        CompactPlacement* compact = store.array<CompactPlacement>(count + 1);
-        table.high[s] = compact;
-        for (std::size_t i = 0; i < count; ++i) compact[i] = {list[i].mask.hi, list[i].hint};
+        table.high[s] = store.array<CompactPlacement>(by.counts[a] + 1);
+    }
+    // The second pass, in list order, so that each anchor's list keeps that order. A cell
+    // outside the box has no list, so a placement anchored there is left out.
+    std::array<std::size_t, BitPositions> next{};
+    for (const CellSet p : placements) {
+        const int c = lowest_cell_by_table(p);
+        if (c >= geometry.cells) continue;
+        const auto s = static_cast<std::size_t>(c + geometry.shift);
+        const std::size_t i = next[static_cast<std::size_t>(c)]++;
+        Placement& r = table.ascending[s][i];
+        r.mask = geometry.shifted(p);
+        r.hint = ascending_hint(r.mask, c + geometry.shift);
+        if (c >= geometry.first_high_cell()) table.high[s][i] = {r.mask.hi, r.hint};
     }
 }
 
 void file_descending_tables(PieceTable& table, std::span<const CellSet> placements,
                             const TableGeometry& geometry, TableStore& store) {
-    collect(placements, highest_cell_by_table);
+    const AnchorCounts by = count_by_anchor(placements, highest_cell_by_table);
     for (int c = 0; c < geometry.cells; ++c) {
         const auto a = static_cast<std::size_t>(c);
-        const std::size_t count = Scratch.counts[a];
-        table.descending_common[a] = Scratch.common[a];
-        Placement* list = store.array<Placement>(count + 1);
-        table.descending[a] = list;
-        for (std::size_t i = 0; i < count; ++i) {
-            list[i].mask = Scratch.lists[a][i];
-            list[i].hint = descending_hint(list[i].mask, c);
-        }
+        table.descending_common[a] = by.common[a];
+        table.descending[a] = store.array<Placement>(by.counts[a] + 1);
         if (c > LastLowCell) continue;
         // Late-stage copy: the placement lies in cells 0..31, the low half.
         table.low_common[a] = table.descending_common[a].lo;
-        CompactPlacement* compact = store.array<CompactPlacement>(count + 1);
-        table.low[a] = compact;
-        for (std::size_t i = 0; i < count; ++i) compact[i] = {list[i].mask.lo, list[i].hint};
+        table.low[a] = store.array<CompactPlacement>(by.counts[a] + 1);
+    }
+    std::array<std::size_t, BitPositions> next{};
+    for (const CellSet p : placements) {
+        const int c = highest_cell_by_table(p);
+        if (c >= geometry.cells) continue;
+        const auto a = static_cast<std::size_t>(c);
+        const std::size_t i = next[a]++;
+        Placement& r = table.descending[a][i];
+        r.mask = p;
+        r.hint = descending_hint(r.mask, c);
+        if (c <= LastLowCell) table.low[a][i] = {r.mask.lo, r.hint};
     }
 }
 
 void build_ascending_tables(PieceTable& table, const CellSet* placements, bool symmetry) {
+    PlacementBuffer kept;
     RegistryStore store;
-    file_ascending_tables(table, kept_placements(placements, symmetry), BuiltInGeometry, store);
+    file_ascending_tables(table, kept_placements(placements, symmetry, kept), BuiltInGeometry,
+                          store);
 }
 
 void build_descending_tables(PieceTable& table, const CellSet* placements, bool symmetry) {
+    PlacementBuffer kept;
     RegistryStore store;
-    file_descending_tables(table, kept_placements(placements, symmetry), BuiltInGeometry, store);
+    file_descending_tables(table, kept_placements(placements, symmetry, kept), BuiltInGeometry,
+                           store);
 }
 
 void build_piece_table(int k) {
     OrientationList orientations = orientation_list_of(k);
     generate_orientations(orientations);
-    static PlacementBuffer buffer;
-    generate_placements(orientations, buffer);
+    // Both lists live on this call's stack (2 x 16 KB), so that builds share nothing; the
+    // kept list is worked out once for both directions and the copy.
+    PlacementBuffer generated;
+    generate_placements(orientations, generated);
+    PlacementBuffer kept_buffer;
+    const std::span<const CellSet> kept =
+        kept_placements(generated.data(), k == SymmetryPiece, kept_buffer);
 
     PieceTable& table = PieceTables[static_cast<std::size_t>(k)];
     table.type = k;
-    const bool symmetry = k == SymmetryPiece;
-    build_ascending_tables(table, buffer.data(), symmetry);
-    build_descending_tables(table, buffer.data(), symmetry);
+    RegistryStore store;
+    file_ascending_tables(table, kept, BuiltInGeometry, store);
+    file_descending_tables(table, kept, BuiltInGeometry, store);
 
     // The kept placements are counted first, so that the copy can be sized exactly.
-    const std::span<const CellSet> kept = kept_placements(buffer.data(), symmetry);
     CellSet* copy = registry_alloc_array<CellSet>(kept.size() + 1);
     std::copy(kept.begin(), kept.end(), copy);
     table.placement_count = static_cast<std::uint32_t>(kept.size());
