@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,22 @@
 #include "puzzle/reference_count.h"
 
 namespace cubepack::examples {
+
+// An example and its counts as its comments give them: in all, and up to rotation.
+struct Documented {
+    std::string file;
+    std::uint64_t all;
+    std::uint64_t orbits;
+};
+
+// The tilings among the wide examples, each counted by the transfer matrix too.
+inline const std::vector<Documented> Tilings = {
+    {"dominoes-3x22.txt", 1542841, 386386},     {"dominoes-3x23-hole.txt", 1216800, 304590},
+    {"trominoes-3x3x8.txt", 857364, 110088},    {"trominoes-2x66.txt", 4194304, 1049600},
+    {"trominoes-2x3x22.txt", 7535025, 1885549},
+};
+// The one of many types, counted by hand and by the reference counter.
+inline const Documented Heptominoes{"heptominoes-24x16.txt", 75025, 75025};
 
 struct WideExample {
     puzzle::BoxSize box;

@@ -1,5 +1,6 @@
 // The example puzzles beyond 64 cells against their truths: the transfer matrix for the
 // tilings, the reference counter where it is quick, each as the file's comments give it.
+// tests/big_puzzles_test.cpp holds the engine to the same figures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,21 +18,6 @@ namespace {
 
 using transfer::Tile;
 using transfer::TileCopies;
-
-struct Documented {
-    std::string file;
-    std::uint64_t all;
-    std::uint64_t orbits;
-};
-
-// The wide examples and their counts as documented; tests/big_puzzles_test.cpp holds the
-// engine to the same figures.
-const std::vector<Documented> Tilings = {
-    {"dominoes-3x22.txt", 1542841, 386386},     {"dominoes-3x23-hole.txt", 1216800, 304590},
-    {"trominoes-3x3x8.txt", 857364, 110088},    {"trominoes-2x66.txt", 4194304, 1049600},
-    {"trominoes-2x3x22.txt", 7535025, 1885549},
-};
-const Documented Heptominoes{"heptominoes-24x16.txt", 75025, 75025};
 
 // The tile of that form, in any orientation.
 std::optional<Tile> tile_of(const std::vector<puzzle::Cube>& cubes) {
