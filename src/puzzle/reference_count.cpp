@@ -62,7 +62,7 @@ std::vector<CellMap> symmetries(BoxSize box, const std::vector<bool>& in_target)
 }
 
 struct Placed {
-    const CellNumbers* cells = nullptr;
+    std::span<const int> cells;
     std::size_t type = 0;
 };
 
@@ -79,7 +79,8 @@ public:
         group_ = symmetries(box, in_target);
         for (const ReferencePiece& piece : pieces) {
             left_.push_back(piece.copies);
-            std::vector<std::vector<CellNumbers>>& at = by_lowest_.emplace_back(filled_.size());
+            sizes_.push_back(piece.cubes.size());
+            std::vector<CellNumbers>& at = by_lowest_.emplace_back(filled_.size());
             for (const std::vector<Cube>& form : forms(piece.cubes))
                 for (int origin = 0; origin < box.cells(); ++origin) {
                     const Cube o = box.cube(origin);
@@ -92,7 +93,8 @@ public:
                     }
                     if (cells.size() != form.size()) continue;
                     std::sort(cells.begin(), cells.end());
-                    at[static_cast<std::size_t>(cells.front())].push_back(std::move(cells));
+                    CellNumbers& there = at[static_cast<std::size_t>(cells.front())];
+                    there.insert(there.end(), cells.begin(), cells.end());
                 }
         }
         result_.fixed.assign(group_.size(), 0);
@@ -117,12 +119,15 @@ private:
         for (std::size_t t = 0; t < by_lowest_.size(); ++t) {
             if (left_[t] == 0) continue;
             --left_[t];
-            for (const CellNumbers& cells : by_lowest_[t][from]) {
-                if (std::any_of(cells.begin(), cells.end(),
+            const CellNumbers& here = by_lowest_[t][from];
+            for (std::size_t i = 0; i < here.size(); i += sizes_[t]) {
+                const std::span<const int> cells(here.data() + i, sizes_[t]);
+                // The first cell is the empty one at from.
+                if (std::any_of(cells.begin() + 1, cells.end(),
                                 [&](int c) { return filled_[static_cast<std::size_t>(c)] != 0; }))
                     continue;
                 for (const int c : cells) filled_[static_cast<std::size_t>(c)] = 1;
-                placed_.push_back({&cells, t});
+                placed_.push_back({cells, t});
                 search(from + 1);
                 placed_.pop_back();
                 for (const int c : cells) filled_[static_cast<std::size_t>(c)] = 0;
@@ -134,16 +139,16 @@ private:
     // g leaves the packing unchanged when it takes every piece onto a piece of the same type.
     void record() {
         for (std::size_t i = 0; i < placed_.size(); ++i)
-            for (const int c : *placed_[i].cells) owner_[static_cast<std::size_t>(c)] = i;
+            for (const int c : placed_[i].cells) owner_[static_cast<std::size_t>(c)] = i;
         for (std::size_t g = 0; g < group_.size(); ++g) {
             bool unchanged = true;
             for (const Placed& p : placed_) {
                 image_.clear();
-                for (const int c : *p.cells)
+                for (const int c : p.cells)
                     image_.push_back(group_[g][static_cast<std::size_t>(c)]);
                 std::sort(image_.begin(), image_.end());
                 const Placed& there = placed_[owner_[static_cast<std::size_t>(image_.front())]];
-                if (*there.cells != image_ || there.type != p.type) {
+                if (!std::ranges::equal(there.cells, image_) || there.type != p.type) {
                     unchanged = false;
                     break;
                 }
@@ -153,8 +158,10 @@ private:
     }
 
     std::vector<CellMap> group_;
-    // by_lowest_[type][cell]: the placements of the type whose lowest cell is that cell.
-    std::vector<std::vector<std::vector<CellNumbers>>> by_lowest_;
+    // by_lowest_[type][cell]: the placements of the type whose lowest cell is that cell, one
+    // after the other, sizes_[type] cells each.
+    std::vector<std::vector<CellNumbers>> by_lowest_;
+    std::vector<std::size_t> sizes_;
     std::vector<int> left_;
     std::vector<char> filled_;
     std::vector<std::size_t> owner_; // the index in placed_ of the piece on each cell
