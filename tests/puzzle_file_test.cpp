@@ -309,7 +309,7 @@ TEST(PuzzleFileTest, EveryExampleReads) {
         {"dominoes-2x2x3.txt", {2, 2, 3}, 12, 1, 6},
         {"symmetric-3x3x1.txt", {3, 3, 1}, 9, 3, 3},
     };
-    // Beyond the reader's 64 cells: tests/wide_examples_test.cpp reads them for now.
+    // Beyond the reader's 64 cells: tests/transfer_matrix_test.cpp reads them for now.
     const std::vector<std::string> wide{"dominoes-3x22.txt",    "dominoes-3x23-hole.txt",
                                         "trominoes-3x3x8.txt",  "trominoes-2x66.txt",
                                         "trominoes-2x3x22.txt", "heptominoes-24x16.txt"};
