@@ -309,10 +309,15 @@ TEST(PuzzleFileTest, EveryExampleReads) {
         {"dominoes-2x2x3.txt", {2, 2, 3}, 12, 1, 6},
         {"symmetric-3x3x1.txt", {3, 3, 1}, 9, 3, 3},
     };
+    // Beyond the reader's 64 cells: tests/transfer_matrix_test.cpp reads them for now.
+    const std::vector<std::string> wide{"dominoes-3x22.txt",    "dominoes-3x23-hole.txt",
+                                        "trominoes-3x3x8.txt",  "trominoes-2x66.txt",
+                                        "trominoes-2x3x22.txt", "heptominoes-24x16.txt"};
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(CUBEPACK_PUZZLES_DIR))
         files += entry.path().extension() == ".txt" ? 1 : 0;
-    EXPECT_EQ(files, examples.size()) << "an example in puzzles/ that this test does not read";
+    EXPECT_EQ(files, examples.size() + wide.size())
+        << "an example in puzzles/ that this test does not read";
     for (const Example& e : examples) {
         const PuzzleRead r = read_puzzle_file(example(e.file));
         ASSERT_TRUE(r.ok()) << r.error.text();
