@@ -72,9 +72,9 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
                                   "1000000)"},
         {"box 2 0 1\n", "bad.txt:1: box side 0: every side must be at least 1"},
         {"box -2 1 1\n", "bad.txt:1: box side -2: every side must be at least 1"},
-        {"box 5 5 3\n", "bad.txt:1: box 5 5 3 has 75 cells, more than the 64 the engine handles"},
+        {"box 8 8 9\n", "bad.txt:1: box 8 8 9 has 576 cells, more than the 512 the engine handles"},
         {"box 1000000 1000000 1000000\n",
-         "bad.txt:1: box 1000000 1000000 1000000 has 1000000000000000000 cells, more than the 64 "
+         "bad.txt:1: box 1000000 1000000 1000000 has 1000000000000000000 cells, more than the 512 "
          "the engine handles"},
         {"box 2 2\n", "bad.txt:1: box takes three numbers, the sides X Y Z, not 2"},
         {"box 2 1 1\npiece A 2 : 0,0,0\nbox 2 1 1\n",
@@ -98,7 +98,7 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {"shape 3 1 1\nx x\n",
          "bad.txt:2: row 'x x' holds ' ': a row holds only x (a cell) and . (no cell)"},
         {"shape 2 1 1\n..\n", "bad.txt:1: the shape has no cell to fill (no x)"},
-        {"shape 9 9 1\n", "bad.txt:1: shape 9 9 1 has 81 cells, more than the 64 the engine "
+        {"shape 23 23 1\n", "bad.txt:1: shape 23 23 1 has 529 cells, more than the 512 the engine "
                           "handles"},
         // Pieces.
         {"box 2 1 1\npiece A :\n", "bad.txt:2: piece A has no cells"},
@@ -155,8 +155,8 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {"box 1 1 1\npiece A layers 2 1 1\n..\n", "bad.txt:2: piece A has no cells (no x)"},
         {"box 2 1 1\npiece A layers 2 1\nxx\n",
          "bad.txt:2: layers takes three numbers, the sides X Y Z, not 2"},
-        {"box 4 4 4\npiece A layers 8 8 2\n",
-         "bad.txt:2: layers 8 8 2 has 128 cells, more than the 64 a piece may have"},
+        {"box 4 4 4\npiece A layers 8 8 9\n",
+         "bad.txt:2: layers 8 8 9 has 576 cells, more than the 512 a piece may have"},
         {"box 2 1 1\npiece A layers 2 1 1\nx.x\n",
          "bad.txt:3: row 'x.x' has 3 characters; the drawing is 2 wide"},
         {"box 2 1 1\npiece A layers 2 1 1\nxx\nxx\n",
@@ -317,7 +317,7 @@ TEST(PuzzleFileTest, EveryExampleReads) {
         const PuzzleRead r = read_puzzle_file(example(e.file));
         ASSERT_TRUE(r.ok()) << r.error.text();
         EXPECT_EQ(r.puzzle->box, e.box) << e.file;
-        EXPECT_EQ(std::popcount(r.puzzle->target), e.cells) << e.file;
+        EXPECT_EQ(r.puzzle->target.count(), e.cells) << e.file;
         EXPECT_EQ(r.puzzle->pieces.size(), e.types) << e.file;
         EXPECT_EQ(r.puzzle->piece_count(), e.pieces) << e.file;
     }

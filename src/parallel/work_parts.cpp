@@ -9,34 +9,45 @@
 namespace cubepack {
 namespace {
 
-// part holds the item, direction and steps so far; node, board and start are where it is.
-template <Direction D, typename Scan>
-void split_board(WorkPart part, int depth, std::vector<WorkPart>& out) {
-    if (depth > 0 && part.node != nullptr) {
-        const int k = find_target<D, Scan>(part.board, part.start);
-        if (!SearchSide<D>::in_half_stage(k)) {
-            for_each_fit<D>(part.node, part.board, k,
-                            [&](const PieceSetEntry& e, CellSet b, const Placement& p) {
+// part holds the item, direction and steps so far; node, board and start are where it is,
+// the board in the node's width.
+template <Direction D, typename Scan, typename Board>
+void split_board(WorkPart part, BasicPieceSetNode<Board> node, Board board, int depth,
+                 std::vector<WorkPart>& out) {
+    if (depth > 0 && node != nullptr) {
+        const int k = find_target<D, Scan>(board, part.start);
+        if (!SearchSide<D, Scan, Board>::in_half_stage(k)) {
+            for_each_fit<D>(node, board, k,
+                            [&](const BasicPieceSetEntry<Board>& e, Board b,
+                                const BasicPlacement<Board>& p) {
                                 WorkPart next = part;
-                                next.node = e.child;
-                                next.board = b;
                                 next.start = p.hint;
                                 next.steps[static_cast<std::size_t>(next.step_count++)] = {
-                                    unshifted_cells(D, p.mask, part.shift), piece_of(*e.table)};
-                                split_board<D, Scan>(next, depth - 1, out);
+                                    unshifted_cells(D, BoardTraits<Board>::mask(p.mask),
+                                                    part.shift),
+                                    piece_of(*e.table)};
+                                split_board<D, Scan, Board>(next, e.child, b, depth - 1, out);
                             });
             return;
         }
     }
+    part.node = node;
+    part.board = BoardTraits<Board>::mask(board);
     out.push_back(part);
 }
 
 template <typename Scan>
 void split_seed(const WorkPart& seed, int depth, std::vector<WorkPart>& out) {
-    if (seed.direction == Direction::Descending)
-        split_board<Direction::Descending, Scan>(seed, depth, out);
-    else
-        split_board<Direction::Ascending, Scan>(seed, depth, out);
+    std::visit(
+        [&](auto node) {
+            using Board = typename BoardOfNode<decltype(node)>::type;
+            const Board board = BoardTraits<Board>::from_mask(seed.board);
+            if (seed.direction == Direction::Descending)
+                split_board<Direction::Descending, Scan, Board>(seed, node, board, depth, out);
+            else
+                split_board<Direction::Ascending, Scan, Board>(seed, node, board, depth, out);
+        },
+        seed.node);
 }
 
 } // namespace
@@ -55,21 +66,30 @@ std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth) {
 
 namespace {
 
-template <Direction D, typename Scan>
-std::uint64_t count_next_steps(const WorkPart& part) {
-    if (part.node == nullptr) return 0;
-    const int k = find_target<D, Scan>(part.board, part.start);
-    if (SearchSide<D>::in_half_stage(k)) return 0;
+template <Direction D, typename Scan, typename Board>
+std::uint64_t count_next_steps(BasicPieceSetNode<Board> node, const Board& board, int start) {
+    if (node == nullptr) return 0;
+    const int k = find_target<D, Scan>(board, start);
+    if (SearchSide<D, Scan, Board>::in_half_stage(k)) return 0;
     std::uint64_t steps = 0;
-    for_each_fit<D>(part.node, part.board, k,
-                    [&steps](const PieceSetEntry&, CellSet, const Placement&) { ++steps; });
+    for_each_fit<D>(node, board, k,
+                    [&steps](const BasicPieceSetEntry<Board>&, Board, const BasicPlacement<Board>&) {
+                        ++steps;
+                    });
     return steps;
 }
 
 template <typename Scan>
 std::uint64_t count_next_steps_of(const WorkPart& part) {
-    return part.direction == Direction::Descending ? count_next_steps<Direction::Descending, Scan>(part)
-                                                   : count_next_steps<Direction::Ascending, Scan>(part);
+    return std::visit(
+        [&part](auto node) {
+            using Board = typename BoardOfNode<decltype(node)>::type;
+            const Board board = BoardTraits<Board>::from_mask(part.board);
+            return part.direction == Direction::Descending
+                       ? count_next_steps<Direction::Descending, Scan>(node, board, part.start)
+                       : count_next_steps<Direction::Ascending, Scan>(node, board, part.start);
+        },
+        part.node);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "board/cell_set.h"
+#include "board/wide_set.h"
 #include "search/directed_search.h"
 #include "search/solution_counter.h"
 
@@ -19,8 +21,26 @@ inline constexpr int MaxSplitDepth = 3;
 
 // A piece put down on the way to a part, in unshifted cells.
 struct PlacedPiece {
-    CellSet cells;
+    BoardMask cells;
     std::int32_t piece = 0;
+};
+
+// The node of the pieces left, on a board of one of the engine's widths: the node's type is
+// the board's width, for the part and for every search of it.
+using AnyPieceSetNode = std::variant<BasicPieceSetNode<CellSet>, BasicPieceSetNode<Board2>,
+                                     BasicPieceSetNode<Board4>, BasicPieceSetNode<Board8>>;
+
+// Whether any piece is left to place.
+inline bool has_pieces(const AnyPieceSetNode& node) {
+    return std::visit([](auto n) { return n != nullptr; }, node);
+}
+
+// The board type of a node type.
+template <typename Node>
+struct BoardOfNode;
+template <typename Board>
+struct BoardOfNode<BasicPieceSetNode<Board>> {
+    using type = Board;
 };
 
 // One part of the job: the pieces left and the board after the first steps of one work
@@ -31,12 +51,13 @@ struct PlacedPiece {
 enum class ScanBound : std::uint8_t { FourCells, OneCell };
 
 struct WorkPart {
-    PieceSetNode node = nullptr;
-    CellSet board;          // shifted when the direction is ascending
+    AnyPieceSetNode node;   // null: no piece left
+    BoardMask board;        // in the node's width; shifted when the direction is ascending
     std::int32_t start = 0; // where the scan for the next target begins
     Direction direction = Direction::Descending;
     ScanBound scan = ScanBound::FourCells;
-    std::int32_t shift = ShiftOffset; // of the ascending side: 64 minus the box's cells
+    // Of the ascending side: the board's positions minus the box's cells.
+    std::int32_t shift = ShiftOffset;
     std::uint32_t item = 0; // the work item it came from, by its place in the sorted list
     // The pieces the split put down after the item, for the searches that show packings.
     std::array<PlacedPiece, MaxSplitDepth> steps{};
@@ -44,13 +65,17 @@ struct WorkPart {
 };
 
 // The piece a table belongs to.
-inline std::int32_t piece_of(const PieceTable& table) {
+template <typename Table>
+std::int32_t piece_of(const Table& table) {
     return table.type;
 }
 
 // Unshifted cells of a set in a search side's representation.
 constexpr CellSet unshifted_cells(Direction d, CellSet cells, std::int32_t shift = ShiftOffset) {
     return d == Direction::Ascending ? CellSet::from_bits(cells.bits() >> shift) : cells;
+}
+constexpr BoardMask unshifted_cells(Direction d, const BoardMask& cells, std::int32_t shift) {
+    return d == Direction::Ascending ? cells >> shift : cells;
 }
 
 // Contract: each seed is a part at the start of one work item (node, board, start,
@@ -75,25 +100,32 @@ inline thread_local ThreadTally Tally;
 
 struct CountInTally {
     static void solution() { ++Tally.packings; }
-    static void enter(Direction, const PieceTable&, CellSet) {}
+    template <typename Table, typename Board>
+    static void enter(Direction, const Table&, const Board&) {}
     static void leave() {}
 };
 
-// Searches one part to the end, reporting to Sink.
+// Searches one part to the end, reporting to Sink, on the board of the part's width.
 template <typename Sink>
 void search_part(const WorkPart& part) {
     using enum Direction;
-    if (part.scan == ScanBound::FourCells) {
-        if (part.direction == Descending)
-            full_search<Descending, Sink>(part.node, part.board, part.start);
-        else
-            full_search<Ascending, Sink>(part.node, part.board, part.start);
-    } else {
-        if (part.direction == Descending)
-            full_search<Descending, Sink, AnyPieceScan>(part.node, part.board, part.start);
-        else
-            full_search<Ascending, Sink, AnyPieceScan>(part.node, part.board, part.start);
-    }
+    std::visit(
+        [&part](auto node) {
+            using Board = typename BoardOfNode<decltype(node)>::type;
+            const Board board = BoardTraits<Board>::from_mask(part.board);
+            if (part.scan == ScanBound::FourCells) {
+                if (part.direction == Descending)
+                    full_search<Descending, Sink>(node, board, part.start);
+                else
+                    full_search<Ascending, Sink>(node, board, part.start);
+            } else {
+                if (part.direction == Descending)
+                    full_search<Descending, Sink, AnyPieceScan>(node, board, part.start);
+                else
+                    full_search<Ascending, Sink, AnyPieceScan>(node, board, part.start);
+            }
+        },
+        part.node);
 }
 
 // The packings of one part, counted in this thread's tally.

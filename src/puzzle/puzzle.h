@@ -7,11 +7,13 @@
 #include <tuple>
 #include <vector>
 
+#include "board/wide_set.h"
+
 namespace cubepack::puzzle {
 
-// The engine keeps a board in one 64-bit set, so a box holds at most 64 cells. Its piece-set
-// graph and its per-type tables are sized by the other two limits.
-inline constexpr int MaxCells = 64;
+// The engine keeps a board in at most eight 64-bit words, so a box holds at most 512 cells.
+// Its piece-set graph and its per-type tables are sized by the other two limits.
+inline constexpr int MaxCells = MaxBoardCells;
 inline constexpr int MaxPieceTypes = 32;
 inline constexpr int MaxPieces = 64; // all copies of all types together
 // The engine's piece-set graph has a node for each way to have some copies of each type
@@ -20,8 +22,8 @@ inline constexpr int MaxPieces = 64; // all copies of all types together
 // engine's tables can hold (PieceSetGraphCapacity), so every puzzle the reader passes builds.
 inline constexpr std::uint64_t MaxPuzzlePieceSets = std::uint64_t{1} << 18;
 
-// A set of cells of one box: bit c is cell c.
-using CellMask = std::uint64_t;
+// A set of cells of one box: bit c is cell c, in as many words as the largest box needs.
+using CellMask = BoardMask;
 
 // One unit cube of a piece, or one cell of a box, by its coordinates.
 struct Cube {
@@ -55,7 +57,7 @@ struct BoxSize {
 
 // Every cell of a box of the given number of cells.
 constexpr CellMask all_cells(int cells) {
-    return cells >= 64 ? ~CellMask{0} : (CellMask{1} << cells) - 1;
+    return CellMask::first(cells);
 }
 
 // One kind of piece. Its copies are identical: packings that differ only by swapping two of

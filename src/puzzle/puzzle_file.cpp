@@ -257,7 +257,7 @@ private:
         last_rows_ = d.rows_needed();
         if (d.for_shape) {
             if (d.cubes.empty()) fail(d.line, "the shape has no cell to fill (no x)");
-            for (const Cube& c : d.cubes) target_ |= CellMask{1} << box_.cell(c);
+            for (const Cube& c : d.cubes) target_.set(box_.cell(c));
         } else {
             ReadPiece& p = pieces_.back();
             if (d.cubes.empty())
@@ -362,7 +362,7 @@ private:
         p.box = box_;
         p.target = target_;
         const std::string where = p.fills_box() ? "the box" : "the shape";
-        const int cells = std::popcount(target_);
+        const int cells = target_.count();
         int covered = 0;
         std::uint64_t piece_sets = 1;
         for (std::size_t i = 0; i < pieces_.size(); ++i) {
@@ -424,7 +424,7 @@ private:
     int line_ = 0;
     bool any_statement_ = false;
     BoxSize box_;
-    CellMask target_ = 0;
+    CellMask target_;
     int box_line_ = 0;
     Drawing drawing_;
     bool just_finished_drawing_ = false;

@@ -103,7 +103,7 @@ std::vector<BoxRotation> box_rotations(BoxSize box) {
                     if (r.m[i][j] < 0) q[i] = side[j] - 1 - v[j];
                 }
             g.image[static_cast<std::size_t>(c)] =
-                static_cast<std::uint8_t>(box.cell({q[0], q[1], q[2]}));
+                static_cast<std::uint16_t>(box.cell({q[0], q[1], q[2]}));
         }
         out.push_back(g);
     }
@@ -111,9 +111,8 @@ std::vector<BoxRotation> box_rotations(BoxSize box) {
 }
 
 CellMask rotate(const BoxRotation& g, CellMask cells) {
-    CellMask out = 0;
-    for (std::size_t c = 0; cells != 0; ++c, cells >>= 1)
-        if ((cells & 1U) != 0) out |= CellMask{1} << g.image[c];
+    CellMask out;
+    cells.for_each([&](int c) { out.set(g.image[static_cast<std::size_t>(c)]); });
     return out;
 }
 
@@ -132,10 +131,9 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
         for (int dz = 0; dz + e.z <= box.z; ++dz)
             for (int dy = 0; dy + e.y <= box.y; ++dy)
                 for (int dx = 0; dx + e.x <= box.x; ++dx) {
-                    CellMask m = 0;
-                    for (const Cube& c : o)
-                        m |= CellMask{1} << box.cell({c.x + dx, c.y + dy, c.z + dz});
-                    if ((m & ~target) == 0) out.push_back(m);
+                    CellMask m;
+                    for (const Cube& c : o) m.set(box.cell({c.x + dx, c.y + dy, c.z + dz}));
+                    if ((m & ~target).empty()) out.push_back(m);
                 }
     }
     return out;
@@ -203,7 +201,7 @@ std::string normal_form(const Puzzle& puzzle) {
     } else {
         out = "shape " + sides;
         for (int c = 0; c < b.cells(); ++c) {
-            out += (puzzle.target >> c & 1U) != 0 ? 'x' : '.';
+            out += puzzle.target.test(c) ? 'x' : '.';
             if ((c + 1) % b.x == 0) out += '\n';
         }
     }

@@ -125,7 +125,7 @@ BoxSize extents(std::span<const Cube> cubes);
 // A rotation that maps the box onto itself, with the cell each cell goes to.
 struct BoxRotation {
     Rotation rotation;
-    std::array<std::uint8_t, MaxCells> image{}; // image[c] for c < box.cells()
+    std::array<std::uint16_t, MaxCells> image{}; // image[c] for c < box.cells()
 };
 
 // The rotations that map an X x Y x Z box onto itself: 4 when the sides all differ, 8 when

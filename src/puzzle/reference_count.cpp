@@ -12,7 +12,7 @@ namespace cubepack::puzzle {
 namespace {
 
 struct Placed {
-    CellMask cells = 0;
+    CellMask cells;
     std::size_t type = 0;
 };
 
@@ -23,7 +23,7 @@ public:
         for (std::size_t t = 0; t < puzzle.pieces.size(); ++t) {
             left_.push_back(puzzle.pieces[t].copies);
             for (const CellMask m : placements(puzzle.box, puzzle.target, puzzle.pieces[t].cubes))
-                by_lowest_[t][static_cast<std::size_t>(std::countr_zero(m))].push_back(m);
+                by_lowest_[t][static_cast<std::size_t>(m.lowest())].push_back(m);
         }
         result_.fixed.assign(group_.size(), 0);
         search(~puzzle.target);
@@ -42,12 +42,12 @@ private:
             record();
             return;
         }
-        const auto lowest = static_cast<std::size_t>(std::countr_one(board));
+        const auto lowest = static_cast<std::size_t>((~board).lowest());
         for (std::size_t t = 0; t < by_lowest_.size(); ++t) {
             if (left_[t] == 0) continue;
             --left_[t];
             for (const CellMask m : by_lowest_[t][lowest]) {
-                if ((m & board) != 0) continue;
+                if (!(m & board).empty()) continue;
                 placed_.push_back({m, t});
                 search(board | m);
                 placed_.pop_back();
@@ -59,14 +59,13 @@ private:
     // g leaves the packing unchanged when it takes every piece onto a piece of the same type.
     void record() {
         for (std::size_t i = 0; i < placed_.size(); ++i)
-            for (CellMask m = placed_[i].cells; m != 0; m &= m - 1)
-                owner_[static_cast<std::size_t>(std::countr_zero(m))] = i;
+            placed_[i].cells.for_each([&](int c) { owner_[static_cast<std::size_t>(c)] = i; });
         for (std::size_t g = 0; g < group_.size(); ++g) {
             bool unchanged = true;
             for (const Placed& p : placed_) {
                 const CellMask image = rotate(group_[g], p.cells);
                 const Placed& there =
-                    placed_[owner_[static_cast<std::size_t>(std::countr_zero(image))]];
+                    placed_[owner_[static_cast<std::size_t>(image.lowest())]];
                 if (there.cells != image || there.type != p.type) {
                     unchanged = false;
                     break;
