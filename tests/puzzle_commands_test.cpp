@@ -166,6 +166,29 @@ TEST(PuzzleCommandsTest, AWidePuzzleListsChecksAndShows) {
     EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
 }
 
+// More pieces than the text form has characters: counted, but neither listed, shown nor
+// checked, each refusal naming the limit.
+TEST(PuzzleCommandsTest, APuzzleOfMorePiecesThanCharactersIsCountedOnly) {
+    const std::string many = scratch_path("many-pieces.txt");
+    write_file(many, "box 1 80 1\npiece M 80 : 0,0,0\n");
+    const ChildRun count = run_cubepack({"count", "--all", "--puzzle", many});
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(total_of(count), "1");
+    const std::string refusal = many +
+                                ": the puzzle has 80 pieces, and a packing's text form writes each "
+                                "with a character of its own: at most 75 pieces can be listed, "
+                                "shown or checked\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "--puzzle", many},
+          std::vector<std::string>{"show", "--index", "1", "--puzzle", many},
+          std::vector<std::string>{"show", "--puzzle", many, std::string(80, 'M')},
+          std::vector<std::string>{"check", "--puzzle", many}}) {
+        const ChildRun run = run_cubepack(args);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.err, refusal) << args[0];
+    }
+}
+
 TEST(PuzzleCommandsTest, BenchChecksEveryRunAgainstTheWarmUp) {
     const ChildRun run =
         run_cubepack({"bench", "-r", "2", "-j", "2", "--puzzle", example("soma-3x3x3.txt")});

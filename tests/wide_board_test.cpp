@@ -285,5 +285,59 @@ TEST(WideBoardTest, AShapeInALargerBoxCountsAsTheSmallPuzzle) {
     }
 }
 
+// The polyominoes of one to five cells but the Y and Z pentominoes, 19 types, two of them with
+// a second copy (a graph of 2^17 * 9 nodes: the search counts the pieces left instead), in
+// a shape that is the pieces drawn one above the other, five cells wide, in a box of 8 x 43:
+// 344 cells, eight words.
+TEST(WideBoardTest, ManyTypesInAWideShapeMatchTheReferenceCounter) {
+    const std::vector<Flat> forms{
+        {{0, 0}},
+        {{0, 0}, {1, 0}},
+        {{0, 0}, {1, 0}, {2, 0}},
+        {{0, 0}, {1, 0}, {0, 1}},
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+        {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
+        {{0, 0}, {1, 0}, {2, 0}, {1, 1}},
+        {{0, 0}, {1, 0}, {1, 1}, {2, 1}},
+        {{0, 0}, {1, 0}, {2, 0}, {0, 1}},
+        {{1, 0}, {2, 0}, {0, 1}, {1, 1}, {1, 2}},
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}},
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}},
+        {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}},
+        {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}},
+        {{0, 0}, {1, 0}, {2, 0}, {1, 1}, {1, 2}},
+        {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}},
+        {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {0, 2}},
+        {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}},
+        {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}},
+    };
+    const std::vector<std::size_t> twice{3, 6}; // the V tromino and the T tetromino
+    std::vector<std::string> rows;
+    std::string pieces;
+    const std::string names = "ABCDEFGHIJKLMNOPQRS";
+    for (std::size_t t = 0; t < forms.size(); ++t) {
+        const bool copies = std::find(twice.begin(), twice.end(), t) != twice.end();
+        for (int copy = 0; copy < (copies ? 2 : 1); ++copy) {
+            int height = 0;
+            for (const auto& [a, b] : forms[t]) height = std::max(height, b + 1);
+            const std::size_t first = rows.size();
+            rows.resize(first + static_cast<std::size_t>(height), "........");
+            for (const auto& [a, b] : forms[t])
+                rows[first + static_cast<std::size_t>(b)][static_cast<std::size_t>(a)] = 'x';
+        }
+        pieces += std::string("piece ") + names[t] + (copies ? " 2" : "") + " :" +
+                  cells_text(forms[t]) + '\n';
+    }
+    ASSERT_EQ(rows.size(), 43U);
+    std::string text = "shape 8 43 1\n";
+    for (const std::string& r : rows) text += r + '\n';
+    const puzzle::Puzzle p = puzzle::examples::read_ok(text + pieces);
+    ASSERT_EQ(p.target.count(), 86);
+    const puzzle::ReferenceCount truth = puzzle::reference_count(p);
+    ASSERT_GT(truth.all, 1U);
+    EXPECT_EQ(engine_count(p, true, 3).total, truth.all);
+    EXPECT_EQ(engine_count(p, false, 2).total, truth.orbits);
+}
+
 } // namespace
 } // namespace cubepack

@@ -57,6 +57,9 @@ struct JobScope {
     int split_depth = DefaultSplitDepth;
     // A puzzle's items go the way the rule says, or all one way (for measuring the rule).
     enum class Directions : std::uint8_t { Rule, Ascending, Descending } directions{};
+    // The search counts the pieces left even where their graph would fit (for measuring the
+    // one against the other).
+    bool count_pieces = false;
 };
 
 // Builds the tables of the puzzle in scope, or of the built-in one, then the work list and

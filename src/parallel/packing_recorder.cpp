@@ -19,7 +19,7 @@ void PackingPath::begin(const WorkPart& part, const BoardMask& item, std::int32_
     direction = part.direction;
     shift = part.shift;
     words = std::visit(
-        [](auto node) { return BoardTraits<typename BoardOfNode<decltype(node)>::type>::Words; },
+        [](auto node) { return BoardTraits<BoardOf<decltype(node)>>::Words; },
         part.node);
 }
 

@@ -3,6 +3,7 @@
 #include "parallel/puzzle_job.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,7 +17,8 @@
 namespace cubepack {
 
 // Every puzzle the reader passes has tables that the engine can build.
-static_assert(puzzle::MaxPuzzlePieceSets <= PieceSetGraphCapacity);
+static_assert(puzzle::MaxPieceTypes <= MaxCountedTypes);
+static_assert(puzzle::MaxPieces <= UINT16_MAX);
 
 namespace {
 
@@ -79,12 +81,21 @@ Direction direction_by_rule(const BoardMask& item, int threshold) {
 
 // Steps 2 and 3 of job_of on the board of the puzzle's width: the tables, the work items and
 // each item's board.
+// A job's tables, and for a counting search the counts its parts start from.
+template <typename Board>
+struct BoardTables {
+    explicit BoardTables(const PuzzleLayout& layout) : tables(layout) {}
+    PuzzleTables<Board> tables;
+    CountedStart<Board> start;
+};
+
 template <typename Board>
 void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const PuzzleLayout& layout,
                       const JobScope& scope) {
     using Traits = BoardTraits<Board>;
     const int cells = puzzle.box.cells();
-    auto tables = std::make_shared<PuzzleTables<Board>>(layout);
+    auto held = std::make_shared<BoardTables<Board>>(layout);
+    const PuzzleTables<Board>* tables = &held->tables;
     const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
                                ? ScanBound::FourCells
                                : ScanBound::OneCell;
@@ -95,11 +106,14 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     if (job.pivot >= 0) {
         for (const Board& p : tables->placements(job.pivot)) job.items.push_back(Traits::mask(p));
         std::sort(job.items.begin(), job.items.end(), cells_before);
+        held->start = tables->counted_start().without(static_cast<std::size_t>(job.pivot));
         job.start = tables->without_one(job.pivot);
     } else {
         job.items.assign(1, BoardMask{});
+        held->start = tables->counted_start();
         job.start = tables->root();
     }
+    if (tables->counted()) job.start = &std::as_const(held->start);
     const std::size_t item_count = job.items.size();
     job.items.push_back(BoardMask{}); // the terminator of the list
     job.list = job.items.data();
@@ -129,7 +143,7 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         seeds.push_back(seed);
     }
     job.parts = split_seeds(seeds, scope.split_depth);
-    job.tables = std::move(tables);
+    job.tables = std::move(held);
 }
 
 // The job of a puzzle whose types are in the order to search them, each type's orientations
@@ -159,6 +173,7 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
                  : job.symmetry >= 0    ? CountMethod::PieceClasses
                                         : CountMethod::Burnside;
     layout.symmetry_type = job.symmetry;
+    layout.count_pieces = scope.count_pieces;
 
     // 2 and 3 on the narrowest board that holds the box (the reader refuses larger boxes).
     switch (board_words_for(cells)) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -25,23 +26,14 @@ struct PlacedPiece {
     std::int32_t piece = 0;
 };
 
-// The node of the pieces left, on a board of one of the engine's widths: the node's type is
-// the board's width, for the part and for every search of it.
-using AnyPieceSetNode = std::variant<BasicPieceSetNode<CellSet>, BasicPieceSetNode<Board2>,
-                                     BasicPieceSetNode<Board4>, BasicPieceSetNode<Board8>>;
-
-// Whether any piece is left to place.
-inline bool has_pieces(const AnyPieceSetNode& node) {
-    return std::visit([](auto n) { return n != nullptr; }, node);
-}
-
-// The board type of a node type.
-template <typename Node>
-struct BoardOfNode;
-template <typename Board>
-struct BoardOfNode<BasicPieceSetNode<Board>> {
-    using type = Board;
-};
+// The pieces left, on a board of one of the engine's widths: a node of the piece-set graph,
+// or the job's counted start (its part's steps taken away), tables/piece_counts.h. The
+// alternative's type is the board's width, for the part and for every search of it.
+using AnyPieceSetNode =
+    std::variant<BasicPieceSetNode<CellSet>, BasicPieceSetNode<Board2>, BasicPieceSetNode<Board4>,
+                 BasicPieceSetNode<Board8>, const CountedStart<CellSet>*,
+                 const CountedStart<Board2>*, const CountedStart<Board4>*,
+                 const CountedStart<Board8>*>;
 
 // One part of the job: the pieces left and the board after the first steps of one work
 // item, to be searched in that item's direction from start. Searching every part of an
@@ -105,13 +97,33 @@ struct CountInTally {
     static void leave() {}
 };
 
+// Calls f(node, counts) with the part's node as its searches take it: a graph node as it is;
+// for a counted start, a counting node on counts of this call's own, the start's less the
+// pieces of the part's steps.
+template <typename F>
+void with_search_node(const WorkPart& part, F&& f) {
+    std::visit(
+        [&](auto node) {
+            using Board = typename BoardOfNode<decltype(node)>::type;
+            if constexpr (std::is_same_v<decltype(node), BasicPieceSetNode<Board>>) {
+                f(node);
+            } else {
+                CountedStart<Board> start = *node;
+                for (std::int32_t s = 0; s < part.step_count; ++s)
+                    start = start.without(
+                        static_cast<std::size_t>(part.steps[static_cast<std::size_t>(s)].piece));
+                f(CountedNode<Board>{start.types, &start.counts});
+            }
+        },
+        part.node);
+}
+
 // Searches one part to the end, reporting to Sink, on the board of the part's width.
 template <typename Sink>
 void search_part(const WorkPart& part) {
     using enum Direction;
-    std::visit(
-        [&part](auto node) {
-            using Board = typename BoardOfNode<decltype(node)>::type;
+    with_search_node(part, [&part](auto node) {
+            using Board = BoardOf<decltype(node)>;
             const Board board = BoardTraits<Board>::from_mask(part.board);
             if (part.scan == ScanBound::FourCells) {
                 if (part.direction == Descending)
@@ -124,8 +136,7 @@ void search_part(const WorkPart& part) {
                 else
                     full_search<Ascending, Sink, AnyPieceScan>(node, board, part.start);
             }
-        },
-        part.node);
+        });
 }
 
 // The packings of one part, counted in this thread's tally.

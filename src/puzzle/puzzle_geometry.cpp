@@ -151,8 +151,10 @@ bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type) {
 
 namespace {
 
-// Names for the pieces of the normal form, one per type up to the limit.
-constexpr std::string_view NormalNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// Names for the pieces of the normal form, one per type up to the limit: letters first, as
+// for every puzzle of up to 52 types, then digits and signs.
+constexpr std::string_view NormalNames =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%&*+-=?@^_~";
 static_assert(NormalNames.size() >= MaxPieceTypes);
 
 struct NormalPiece {

@@ -8,6 +8,7 @@
 #include "board/bit_tables.h"
 #include "board/wide_set.h"
 #include "search/solution_counter.h"
+#include "tables/piece_counts.h"
 #include "tables/piece_set_graph.h"
 
 namespace cubepack {
@@ -111,19 +112,23 @@ struct CountInto {
     static void leave() {}
 };
 
-template <Direction D, typename Sink, typename Scan = BuiltInScan, typename Board = CellSet>
-void half_search(BasicPieceSetNode<Board> node, HalfSet half, int start);
+// Every function below takes the pieces left as a Node: a node of the piece-set graph, or
+// the counting form where the graph would be too large (tables/piece_counts.h). The node's
+// type gives the board's.
+template <Direction D, typename Sink, typename Scan = BuiltInScan, typename Node = PieceSetNode>
+void half_search(Node node, HalfSet half, int start);
 
 // Half stage at target position k: the other words are known full and are not carried along.
 // No hole patterns here: the compact records are one word and a hint, nothing more.
-template <Direction D, typename Sink, typename Scan = BuiltInScan, typename Board = CellSet>
-void half_stage(BasicPieceSetNode<Board> node, HalfSet half, int k) {
+template <Direction D, typename Sink, typename Scan = BuiltInScan, typename Node = PieceSetNode>
+void half_stage(Node node, HalfSet half, int k) {
+    using Board = BoardOf<Node>;
     using Side = SearchSide<D, Scan, Board>;
     const auto at = static_cast<std::size_t>(k);
-    for (BasicPieceSetNode<Board> e = node; e->table != nullptr; ++e) {
-        const BasicPieceTable<Board>& t = *e->table;
+    for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+        const BasicPieceTable<Board>& t = table_of(e);
         if ((half & Side::compact_common(t, at)) != 0) continue;
-        __builtin_prefetch(e->child); // see full_search
+        prefetch_node(child_of(e)); // see for_each_fit
         // Whether a placement fits is close to a coin toss, so a branch on it mispredicts
         // often. The walk instead copies every record and advances the fill count only
         // for those that fit; the calls then follow in list order as before.
@@ -138,26 +143,26 @@ void half_stage(BasicPieceSetNode<Board> node, HalfSet half, int k) {
         }
         for (std::size_t i = 0; i < n; ++i) {
             Sink::enter(D, t, Side::half_as_cells(fits[i].mask));
-            half_search<D, Sink, Scan, Board>(e->child, half | fits[i].mask, fits[i].hint);
+            half_search<D, Sink, Scan, Node>(child_of(e), half | fits[i].mask, fits[i].hint);
             Sink::leave();
         }
     }
 }
 
 // Contract: every position on the far side of start from the target is full (start itself
-// in range unless node is null); the other words are full. Reports completions to Sink.
-template <Direction D, typename Sink, typename Scan, typename Board>
-void half_search(BasicPieceSetNode<Board> node, HalfSet half, int start) {
-    using Side = SearchSide<D, Scan, Board>;
+// in range unless no piece is left); the other words are full. Reports completions to Sink.
+template <Direction D, typename Sink, typename Scan, typename Node>
+void half_search(Node node, HalfSet half, int start) {
+    using Side = SearchSide<D, Scan, BoardOf<Node>>;
     // 1. No piece left: the pieces cover the box exactly, so a full word is a packing.
-    if (node == nullptr) {
+    if (no_piece_left(node)) {
         if (half == FullHalf) Sink::solution();
         return;
     }
     // 2. Target: the first empty position from start on, by table lookup, not by shift.
     int k = start;
-    while (Side::may_scan(k) && is_full_half<Board>(half, k)) k += Side::Step;
-    half_stage<D, Sink, Scan, Board>(node, half, k);
+    while (Side::may_scan(k) && is_full_half<BoardOf<Node>>(half, k)) k += Side::Step;
+    half_stage<D, Sink, Scan, Node>(node, half, k);
 }
 
 // The first empty position from start on in scan order, by table lookup, not by shift.
@@ -169,28 +174,30 @@ template <Direction D, typename Scan = BuiltInScan, typename Board = CellSet>
     return k;
 }
 
-// One full-board step at target position k: calls visit(entry, new board, placement) for
-// every placement anchored at k that fits the board and walls in no empty cell, pieces in
-// node order and placements in list order. The search recurses from here; the split of the
-// work into parts takes the same step, so that the parts are exactly the search's subtrees.
-template <Direction D, typename Board, typename Visit>
-[[gnu::always_inline]] inline void for_each_fit(BasicPieceSetNode<Board> node, Board board, int k,
+// One full-board step at target position k: calls visit(table, child, new board, placement)
+// for every placement anchored at k that fits the board and walls in no empty cell, with
+// child the node of the pieces left after it, pieces in node order and placements in list
+// order. The search recurses from here; the split of the work into parts takes the same
+// step, so that the parts are exactly the search's subtrees.
+template <Direction D, typename Node, typename Visit>
+[[gnu::always_inline]] inline void for_each_fit(Node node, BoardOf<Node> board, int k,
                                                 Visit&& visit) {
+    using Board = BoardOf<Node>;
     using Side = SearchSide<D, BuiltInScan, Board>;
     const auto at = static_cast<std::size_t>(k);
-    for (BasicPieceSetNode<Board> e = node; e->table != nullptr; ++e) {
-        const BasicPieceTable<Board>& t = *e->table;
+    for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+        const BasicPieceTable<Board>& t = table_of(e);
         if (!(board & Side::common(t, at)).empty()) continue; // every placement here overlaps
         // The child node is read first thing in the next call; the 4095 nodes do not fit
         // in the first-level cache, so start loading it while this list is walked.
-        __builtin_prefetch(e->child);
+        prefetch_node(child_of(e));
         for (const BasicPlacement<Board>* p = Side::placements(t, at); !p->mask.empty(); ++p) {
             if (!(p->mask & board).empty()) continue;
             const Board b = board | p->mask;
             const BasicHolePattern<Board>* h = p->holes;
             while (!((b & h->mask) == h->expected)) ++h; // the zero terminator always matches
             if (!h->mask.empty()) continue;
-            visit(*e, b, *p);
+            visit(t, child_of(e), b, *p);
         }
     }
 }
@@ -198,11 +205,12 @@ template <Direction D, typename Board, typename Visit>
 // Contract: board holds exactly the cells of the placed pieces (shifted when ascending),
 // node exactly the pieces left, and every position before start in scan order is full.
 // Reports to Sink one solution for each way to complete the board.
-template <Direction D, typename Sink, typename Scan = BuiltInScan, typename Board = CellSet>
-void full_search(BasicPieceSetNode<Board> node, Board board, int start) {
+template <Direction D, typename Sink, typename Scan = BuiltInScan, typename Node = PieceSetNode>
+void full_search(Node node, BoardOf<Node> board, int start) {
+    using Board = BoardOf<Node>;
     using Side = SearchSide<D, Scan, Board>;
     // 1. No piece left: the pieces cover the box exactly, so one full half is a packing.
-    if (node == nullptr) {
+    if (no_piece_left(node)) {
         if (Side::half(board) == FullHalf) Sink::solution();
         return;
     }
@@ -210,14 +218,15 @@ void full_search(BasicPieceSetNode<Board> node, Board board, int start) {
     const int k = find_target<D, Scan>(board, start);
     // 3. The target has crossed into the late half: the other words are full from here on.
     if (Side::in_half_stage(k)) {
-        half_stage<D, Sink, Scan, Board>(node, Side::half(board), k);
+        half_stage<D, Sink, Scan, Node>(node, Side::half(board), k);
         return;
     }
     // 4. Full-board stage: placements anchored at k that fit and wall in no empty cell.
     for_each_fit<D>(node, board, k,
-                    [](const BasicPieceSetEntry<Board>& e, Board b, const BasicPlacement<Board>& p) {
-                        Sink::enter(D, *e.table, p.mask);
-                        full_search<D, Sink, Scan, Board>(e.child, b, p.hint);
+                    [](const BasicPieceTable<Board>& t, Node child, Board b,
+                       const BasicPlacement<Board>& p) {
+                        Sink::enter(D, t, p.mask);
+                        full_search<D, Sink, Scan, Node>(child, b, p.hint);
                         Sink::leave();
                     });
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <type_traits>
 
 #include "board/fatal_error.h"
@@ -85,7 +86,25 @@ PuzzleTables<Board>::PuzzleTables(const PuzzleLayout& layout) {
     file_ascending_hole_patterns<Board>(tables_, geometry_, store_);
     file_descending_hole_patterns<Board>(tables_, geometry_, store_);
 
-    // 3. The graph of what is left, one node per count of each type, built depth first.
+    // 3. The graph of what is left, one node per count of each type, built depth first; or,
+    // where it would be too large, the counts the search starts from.
+    std::uint64_t graph_nodes = 1;
+    for (const int c : copies_) {
+        graph_nodes *= static_cast<std::uint64_t>(c + 1);
+        if (graph_nodes > MaxGraphNodes) break;
+    }
+    if (graph_nodes > MaxGraphNodes || layout.count_pieces) {
+        counted_ = true;
+        check_capacity(copies_.size(), MaxCountedTypes + 1, "the piece types of a counting search");
+        counted_start_.counts.tables = tables_.data();
+        for (std::size_t t = 0; t < copies_.size(); ++t) {
+            check_capacity(static_cast<std::size_t>(copies_[t]), UINT16_MAX + 1,
+                           "the copies of one piece type");
+            counted_start_.counts.copies[t] = static_cast<std::uint16_t>(copies_[t]);
+            if (copies_[t] > 0) counted_start_.types |= std::uint64_t{1} << t;
+        }
+        return;
+    }
     std::size_t nodes = 1;
     std::size_t full = 0;
     int pieces = 0;

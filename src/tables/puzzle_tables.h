@@ -11,6 +11,7 @@
 
 #include "board/bit_tables.h"
 #include "board/wide_set.h"
+#include "tables/piece_counts.h"
 #include "tables/piece_set_graph.h"
 #include "tables/piece_table.h"
 #include "tables/table_geometry.h"
@@ -42,6 +43,8 @@ struct PuzzleLayout {
     // group whose classes they are, the identity first.
     int symmetry_type = -1;
     std::vector<CellImage> rotations;
+    // Count the pieces left even where the graph would fit (to measure one against the other).
+    bool count_pieces = false;
 };
 
 // The piece-set graph has one node for every choice of how many copies of each type are
@@ -75,6 +78,10 @@ public:
     }
     // The node of the pieces left once one copy of type is down; null when that was the last.
     [[nodiscard]] Node without_one(int type) const;
+    // Whether the search counts the pieces left instead (the graph would have more than
+    // MaxGraphNodes nodes), and the counts it starts from; root() is then null.
+    [[nodiscard]] bool counted() const { return counted_; }
+    [[nodiscard]] const CountedStart<Board>& counted_start() const { return counted_start_; }
     [[nodiscard]] int smallest_piece() const { return smallest_piece_; }
     [[nodiscard]] std::size_t bytes_used() const { return store_.bytes_used(); }
 
@@ -90,6 +97,8 @@ private:
     std::vector<std::size_t> stride_; // a node's index: the sum of copies left times stride
     std::vector<Node> memo_;
     Node root_ = nullptr;
+    bool counted_ = false;
+    CountedStart<Board> counted_start_;
     int smallest_piece_ = 0;
 };
 
