@@ -8,7 +8,10 @@ file(READ "${CPACK_CUBEPACK_SOURCE_DIR}/LICENSE" licence)
 file(WRITE "${docdir}/copyright"
      "cubepack ${CPACK_PACKAGE_VERSION}\n\n"
      "Packaged from the project's own sources by ${CPACK_DEBIAN_PACKAGE_MAINTAINER}.\n"
-     "The whole of cubepack is under the MIT licence (also called Expat):\n\n"
+     "The whole of cubepack is under the MIT licence (also called Expat), below.\n\n"
+     "The cubepack program carries three.js (Debian's libjs-three, https://threejs.org)\n"
+     "and its OrbitControls, which it writes into the pages of `cubepack show --html`:\n"
+     "Copyright 2010-2017 three.js authors, under the same MIT licence (Expat).\n\n"
      "${licence}")
 
 # The Debian changelog carries one entry for the packaged version, dated as the release in

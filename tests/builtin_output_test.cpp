@@ -79,7 +79,8 @@ TEST(BuiltInOutput, ChecksValidInvalidAndRepeatedLines) {
 }
 
 // A journal names the job by its fingerprint and part count, and records each part by its
-// number: a journal written before must still fit the job.
+// number: a journal written before must still fit the job (until the job format changes, when
+// the file's version refuses it; 2: the cells of a puzzle file are numbered the engine's way).
 TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::string path = scratch_path("journal");
     const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "2", "--journal", path});
@@ -87,8 +88,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 1 fingerprint=5137b69eda52d669 parts=285 "
-                        "method=symmetry-piece group=4 shard=0/1 #aa37735e");
+    EXPECT_EQ(lines[0], "cubepack-journal 2 fingerprint=b4399447fc219b8c parts=285 "
+                        "method=symmetry-piece group=4 shard=0/1 #c4953b86");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;

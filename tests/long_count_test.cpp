@@ -58,8 +58,9 @@ protected:
                                             const std::string& prefix) {
         std::vector<std::string> files;
         for (std::uint32_t i = 0; i < n; ++i) {
-            std::vector<std::string> args{"count", "-j", "2", "--shard",
-                                          std::to_string(i) + "/" + std::to_string(n), "--json"};
+            std::vector<std::string> args{
+                "count", "-j", "2", "--shard", std::to_string(i) + "/" + std::to_string(n),
+                "--json"};
             args.insert(args.end(), job.begin(), job.end());
             const ChildRun run = run_cubepack(args);
             EXPECT_EQ(run.status, 0) << run.err;
@@ -177,8 +178,8 @@ TEST_F(ShardMergeTest, PuzzleShardsMergeToTheirCount) {
     };
     for (const Case& c : {Case{"pentominoes-6x10.txt", 2339}, Case{"dominoes-2x2x3.txt", 7},
                           Case{"symmetric-3x3x1.txt", 2}}) {
-        const std::vector<std::string> job{"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/" +
-                                                           c.file};
+        const std::vector<std::string> job{"--puzzle",
+                                           std::string(CUBEPACK_PUZZLES_DIR) + "/" + c.file};
         for (const std::uint32_t n : {1U, 3U, 7U}) {
             const std::vector<std::string> files =
                 run_job_shards(n, job, std::string(c.file) + std::to_string(n) + "-");
@@ -189,8 +190,8 @@ TEST_F(ShardMergeTest, PuzzleShardsMergeToTheirCount) {
             EXPECT_EQ(total_of(merged), c.total) << c.file << " in " << n;
         }
     }
-    const std::vector<std::string> soma =
-        run_job_shards(2, {"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/soma-3x3x3.txt"}, "soma");
+    const std::vector<std::string> soma = run_job_shards(
+        2, {"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/soma-3x3x3.txt"}, "soma");
     const std::vector<std::string> six = run_job_shards(
         2, {"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt"}, "six");
     const ChildRun mixed = run_cubepack({"merge", soma[0], six[1]});
@@ -293,7 +294,9 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          ": not a cubepack shard result"},
         {"format", edited("cubepack-shard-result", "other"), ": not a cubepack shard result"},
-        {"version", edited("\"version\": 1", "\"version\": 2"), ": version: "},
+        // A result of the job format before the cell order was the engine's.
+        {"version", edited("\"version\": 2", "\"version\": 1"),
+         ": version: this program reads version 2: another cubepack's result"},
         {"fingerprint", edited("00000000000000aa", "AA"), ": fingerprint: not 16 lowercase hex"},
         {"method", edited("symmetry-piece", "guess"), ": unknown method 'guess'"},
         {"shard", edited("\"0/1\"", "\"1/1\""), ": shard: I must be below N"},
@@ -315,7 +318,12 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"journal long", header + std::string(5000, 'p') + "\n", ":2: a line of more than 1024"},
         {"journal workers", header + journal::run_line({1.0, journal::MaxWorkers + 1}) + p1,
          ":2: bad worker count"},
-        {"journal header", "cubepack-journal 1 parts=4 #00000000\n", ":1: damaged header: "},
+        {"journal header", "cubepack-journal 2 parts=4 #00000000\n", ":1: damaged header: "},
+        // The header an older build wrote, checksum and all.
+        {"old journal",
+         "cubepack-journal 1 fingerprint=7c77bc65f60fb1b0 parts=594 method=symmetry-piece "
+         "group=4 shard=0/1 #fdeacb07\n",
+         ":1: journal format 1, this program writes 2: another cubepack's journal"},
     };
     std::vector<std::string> args{"merge"};
     for (const Bad& c : cases) {

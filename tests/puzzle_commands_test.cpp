@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,11 +30,10 @@ TEST(PuzzleCommandsTest, CountsEveryExampleAndEveryPackingWithAll) {
         const char* reduced;
         const char* all;
     };
-    for (const Known& k : {Known{"soma-3x3x3.txt", "480", "11520"},
-                           Known{"pentominoes-6x10.txt", "2339", "9356"},
-                           Known{"pentominoes-8x8-hole.txt", "65", "520"},
-                           Known{"dominoes-2x2x3.txt", "7", "32"},
-                           Known{"symmetric-3x3x1.txt", "2", "8"}}) {
+    for (const Known& k :
+         {Known{"soma-3x3x3.txt", "480", "11520"}, Known{"pentominoes-6x10.txt", "2339", "9356"},
+          Known{"pentominoes-8x8-hole.txt", "65", "520"}, Known{"dominoes-2x2x3.txt", "7", "32"},
+          Known{"symmetric-3x3x1.txt", "2", "8"}}) {
         const ChildRun reduced = run_cubepack({"count", "-j", "3", "--puzzle", example(k.file)});
         ASSERT_EQ(reduced.status, 0) << reduced.err;
         EXPECT_EQ(total_of(reduced), k.reduced) << k.file;
@@ -197,7 +198,103 @@ TEST(PuzzleCommandsTest, BenchChecksEveryRunAgainstTheWarmUp) {
     const ChildRun wrong = run_cubepack(
         {"bench", "-r", "1", "--expect", "240", "--puzzle", example("soma-3x3x3.txt")});
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_EQ(first_line(wrong.err), "cubepack: the warm-up run counted 480 packings, expected 240");
+    EXPECT_EQ(first_line(wrong.err),
+              "cubepack: the warm-up run counted 480 packings, expected 240");
+}
+
+// A box of sides X, Y, Z and its target, one character a cell ('x' or '.') with x varying
+// fastest: the puzzle as its first file writes it.
+struct Drawn {
+    std::array<int, 3> sides;
+    std::string cells;
+    std::string pieces;
+};
+
+// The file of the drawn puzzle turned so that its axis i is the drawn axis order[i], the last
+// one reversed when the order alone would mirror it: the same puzzle, its cells numbered
+// another way. Written out by coordinates, apart from the code that turns puzzles.
+std::string written_as(const Drawn& d, const std::array<int, 3>& order) {
+    const bool odd = (order[0] > order[1]) != ((order[0] > order[2]) != (order[1] > order[2]));
+    std::array<int, 3> side{};
+    for (std::size_t i = 0; i < 3; ++i) side[i] = d.sides[static_cast<std::size_t>(order[i])];
+    const bool full = d.cells.find('.') == std::string::npos;
+    std::string text = (full ? "box " : "shape ") + std::to_string(side[0]) + ' ' +
+                       std::to_string(side[1]) + ' ' + std::to_string(side[2]) + '\n';
+    for (int z = 0; z < side[2] && !full; ++z)
+        for (int y = 0; y < side[1]; ++y) {
+            for (int x = 0; x < side[0]; ++x) {
+                const std::array<int, 3> q{x, y, odd ? side[2] - 1 - z : z};
+                std::array<int, 3> v{};
+                for (std::size_t i = 0; i < 3; ++i) v[static_cast<std::size_t>(order[i])] = q[i];
+                text += d.cells[static_cast<std::size_t>(v[0] +
+                                                         d.sides[0] * (v[1] + d.sides[1] * v[2]))];
+            }
+            text += '\n';
+        }
+    return text + d.pieces;
+}
+
+// However its file turns it, a puzzle is one job: the same count and fingerprint, and lines
+// in the file's own cell order, which check of that file reads as valid and all different.
+TEST(PuzzleCommandsTest, EveryWayOfWritingAPuzzleIsOneJob) {
+    const std::vector<Drawn> puzzles{
+        // Sides all different, copies and a single cube: a symmetry piece.
+        {{2, 3, 4},
+         std::string(24, 'x'),
+         "piece L : 0,0,0 1,0,0 2,0,0 0,1,0\npiece S : 0,0,0 1,0,0 1,1,0 2,1,0\n"
+         "piece Y : 0,0,0 1,0,0 2,0,0 1,1,0 1,1,1\npiece V 2 : 0,0,0 1,0,0 0,1,0\n"
+         "piece D 2 : 0,0,0 1,0,0\npiece M : 0,0,0\n"},
+        // A shape with copies only: Burnside's lemma, whose lines are the least of their
+        // rotated copies.
+        {{3, 3, 2},
+         "xxxxxxxxx.x.xxx.x.",
+         "piece T 2 : 0,0,0 1,0,0 2,0,0 1,1,0\npiece V 2 : 0,0,0 1,0,0 0,1,0\n"},
+    };
+    constexpr std::array<std::array<int, 3>, 6> Orders{
+        {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+    for (const Drawn& d : puzzles) {
+        std::string total;
+        std::string fingerprint;
+        std::set<std::string> first_lines;
+        for (const auto& order : Orders) {
+            const std::string text = written_as(d, order);
+            SCOPED_TRACE(text);
+            const std::string file = scratch_path("turned.txt");
+            write_file(file, text);
+            const std::string journal = scratch_path("journal");
+            const ChildRun count = run_cubepack(
+                {"count", "--json", "-j", "2", "--journal", journal, "--puzzle", file});
+            std::remove(journal.c_str());
+            ASSERT_EQ(count.status, 0) << count.err;
+            const nlohmann::json j = nlohmann::json::parse(count.out);
+            const ChildRun list = run_cubepack({"list", "-j", "2", "--puzzle", file});
+            ASSERT_EQ(list.status, 0) << list.err;
+            const ChildRun check = run_cubepack({"check", "--puzzle", file}, with_stdin(list.out));
+            std::remove(file.c_str());
+            const std::vector<std::string> lines = split_lines(list.out);
+            EXPECT_EQ(check.status, 0) << check.err;
+            EXPECT_EQ(check.out, std::to_string(lines.size()) +
+                                     " lines read: " + std::to_string(lines.size()) +
+                                     " valid, 0 invalid, 0 duplicates\n");
+            const std::set<std::string> distinct(lines.begin(), lines.end());
+            if (order == Orders[0]) {
+                total = j.at("total").dump();
+                fingerprint = j.at("fingerprint");
+                first_lines = distinct;
+                continue;
+            }
+            EXPECT_EQ(j.at("total").dump(), total);
+            EXPECT_EQ(j.at("fingerprint"), fingerprint);
+            EXPECT_EQ(std::to_string(lines.size()), total);
+            // Each file's lines are its own: in another order of the cells, not the first's.
+            const std::array<int, 3> sides{d.sides[static_cast<std::size_t>(order[0])],
+                                           d.sides[static_cast<std::size_t>(order[1])],
+                                           d.sides[static_cast<std::size_t>(order[2])]};
+            if (sides != d.sides) {
+                EXPECT_NE(distinct, first_lines);
+            }
+        }
+    }
 }
 
 TEST(PuzzleCommandsTest, ABadFileIsOneLineWithItsPlaceAndStatusTwo) {

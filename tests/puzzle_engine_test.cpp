@@ -52,8 +52,7 @@ const std::vector<Case> Cases{
     {"box 3 3 1\npiece I 3 : 0,0,0 1,0,0 2,0,0\n", CountMethod::Burnside},
     {"box 2 2 4\npiece D 8 : 0,0,0 1,0,0\n", CountMethod::Burnside},
     {"box 6 6 1\npiece D 18 : 0,0,0 1,0,0\n", CountMethod::Burnside},
-    {"box 2 3 2\npiece V 2 : 0,0,0 1,0,0 0,1,0\npiece D 3 : 0,0,0 1,0,0\n",
-     CountMethod::Burnside},
+    {"box 2 3 2\npiece V 2 : 0,0,0 1,0,0 0,1,0\npiece D 3 : 0,0,0 1,0,0\n", CountMethod::Burnside},
     {"shape 3 3 2\nxxx\nxxx\nxxx\n.x.\nxxx\n.x.\npiece T 2 : 0,0,0 1,0,0 2,0,0 1,1,0\n"
      "piece V 2 : 0,0,0 1,0,0 0,1,0\n",
      CountMethod::Burnside},
@@ -72,6 +71,10 @@ TEST(PuzzleEngineTest, CountsMatchTheReferenceCounterByEveryMethod) {
     for (const Case& c : Cases) {
         const puzzle::Puzzle p = read_case(c.puzzle);
         const puzzle::ReferenceCount truth = puzzle::reference_count(p);
+        // The job counts the puzzle turned into the engine's orientation: its group's rotations
+        // are those of the turned box, in their order.
+        const std::vector<std::uint64_t> fixed =
+            puzzle::reference_count(puzzle::normalised_puzzle(p)).fixed;
         for (const JobScope::Directions directions : {Rule, Ascending, Descending}) {
             SCOPED_TRACE(c.puzzle + ", directions " + std::to_string(static_cast<int>(directions)));
             const CountRun reduced = count(p, false, 1, directions);
@@ -79,7 +82,7 @@ TEST(PuzzleEngineTest, CountsMatchTheReferenceCounterByEveryMethod) {
             EXPECT_EQ(reduced.total, truth.orbits);
             EXPECT_EQ(reduced.group_order, truth.fixed.size());
             if (reduced.method == CountMethod::Burnside) {
-                EXPECT_EQ(reduced.fixed, truth.fixed);
+                EXPECT_EQ(reduced.fixed, fixed);
             }
             const CountRun all = count(p, true, 1, directions);
             EXPECT_EQ(all.method, CountMethod::All);
@@ -110,18 +113,8 @@ TEST(PuzzleEngineTest, AnyNumberOfWorkersGivesTheSameCount) {
     }
 }
 
-// The split is the same for every file of one puzzle: pieces in another order, drawn turned,
-// other names. Shards and journals of one puzzle rely on that numbering.
-TEST(PuzzleEngineTest, OneNormalFormOneSplit) {
-    const puzzle::Puzzle a = read_example("soma-3x3x3.txt");
-    const puzzle::Puzzle b = read_ok("box 3 3 3\n"
-                                     "piece p : 0,0,0 0,1,0 1,0,0 0,0,1\n"
-                                     "piece b : 0,0,0 1,0,0 0,1,0 1,0,1\n"
-                                     "piece a : 0,0,0 1,0,0 0,1,0 0,1,1\n"
-                                     "piece z : 0,0,0 0,1,0 1,1,0 1,2,0\n" // turned
-                                     "piece t : 0,0,0 1,0,0 2,0,0 1,1,0\n"
-                                     "piece l : 0,0,0 1,0,0 2,0,0 0,1,0\n"
-                                     "piece v : 0,0,0 1,0,0 0,1,0\n");
+// The parts of two jobs, board by board and item by item.
+void expect_same_split(const puzzle::Puzzle& a, const puzzle::Puzzle& b) {
     ASSERT_EQ(puzzle::normal_form(a), puzzle::normal_form(b));
     JobScope scope;
     const PackingJob x = prepare_puzzle_job(a, scope);
@@ -133,6 +126,29 @@ TEST(PuzzleEngineTest, OneNormalFormOneSplit) {
     }
     EXPECT_EQ(x.pivot, y.pivot);
     EXPECT_EQ(x.symmetry, y.symmetry);
+}
+
+// The split is the same for every file of one puzzle: pieces in another order, drawn turned,
+// other names, the box written in another order of its sides. Shards and journals of one
+// puzzle rely on that numbering.
+TEST(PuzzleEngineTest, OneNormalFormOneSplit) {
+    expect_same_split(read_example("soma-3x3x3.txt"),
+                      read_ok("box 3 3 3\n"
+                              "piece p : 0,0,0 0,1,0 1,0,0 0,0,1\n"
+                              "piece b : 0,0,0 1,0,0 0,1,0 1,0,1\n"
+                              "piece a : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+                              "piece z : 0,0,0 0,1,0 1,1,0 1,2,0\n" // turned
+                              "piece t : 0,0,0 1,0,0 2,0,0 1,1,0\n"
+                              "piece l : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+                              "piece v : 0,0,0 1,0,0 0,1,0\n"));
+    const std::string pieces = "piece L : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+                               "piece S : 0,0,0 1,0,0 1,1,0 2,1,0\n"
+                               "piece Y : 0,0,0 1,0,0 2,0,0 1,1,0 1,1,1\n"
+                               "piece V 2 : 0,0,0 1,0,0 0,1,0\n"
+                               "piece D 2 : 0,0,0 1,0,0\npiece M : 0,0,0\n";
+    for (const char* sides : {"2 4 3", "3 2 4", "3 4 2", "4 2 3", "4 3 2"})
+        expect_same_split(read_ok("box 2 3 4\n" + pieces),
+                          read_ok("box " + std::string(sides) + "\n" + pieces));
 }
 
 TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {

@@ -255,10 +255,9 @@ TEST(PuzzleGeometryTest, FnvMatchesItsPublishedValues) {
 
 // One puzzle: a V, a domino and a straight piece in a 3 x 3 square with a corner left out.
 const std::string Target = "shape 3 3 1\n.xx\nxxx\nxxx\n";
-const std::string Reference = Target + "piece V : 0,0,0 1,0,0 0,1,0\n"
-                                       "piece D : 0,0,0 1,0,0\n"
-                                       "piece I : 0,0,0 1,0,0 2,0,0\n"
-                                       "pivot I\n";
+const std::string Pieces = "piece V : 0,0,0 1,0,0 0,1,0\npiece D : 0,0,0 1,0,0\n"
+                           "piece I : 0,0,0 1,0,0 2,0,0\n";
+const std::string Reference = Target + Pieces + "pivot I\n";
 
 TEST(PuzzleGeometryTest, NormalFormIgnoresHowThePuzzleIsWritten) {
     const std::vector<std::string> same{
@@ -269,29 +268,40 @@ TEST(PuzzleGeometryTest, NormalFormIgnoresHowThePuzzleIsWritten) {
         // The pieces drawn in layers.
         Target + "piece V layers 2 2 1\nxx\n.x\npiece D layers 1 1 2\nx\nx\n"
                  "piece I layers 1 3 1\nx\nx\nx\npivot I\n",
+        // The whole puzzle turned: another corner left out, the square stood on its side.
+        "shape 3 3 1\nxxx\nxxx\nxx.\n" + Pieces + "pivot I\n",
+        "shape 3 3 1\nxx.\nxxx\nxxx\n" + Pieces + "pivot I\n",
+        "shape 1 3 3\nx\nx\n.\nx\nx\nx\nx\nx\nx\n" + Pieces + "pivot I\n",
+        "shape 3 1 3\nxxx\nxxx\nxx.\n" + Pieces + "pivot I\n",
     };
     const Puzzle reference = read_ok(Reference);
     for (const std::string& text : same) {
         EXPECT_EQ(normal_form(read_ok(text)), normal_form(reference)) << text;
         EXPECT_EQ(puzzle_hash(read_ok(text)), puzzle_hash(reference));
     }
-    // Pinned, so that a change of the form (and so of every fingerprint) is never silent.
-    EXPECT_EQ(normal_form(reference), Target + "piece A : 0,0,0 1,0,0\n"
-                                               "piece B : 0,0,0 1,0,0 2,0,0\n"
-                                               "piece C : 0,0,0 1,0,0 0,1,0\n"
-                                               "pivot B\n");
+    // Pinned, so that a change of the form (and so of every fingerprint) is never silent. It
+    // is written turned so that the corner left out is the last cell.
+    EXPECT_EQ(normal_form(reference), "shape 3 3 1\nxxx\nxxx\nxx.\n"
+                                      "piece A : 0,0,0 1,0,0\n"
+                                      "piece B : 0,0,0 1,0,0 2,0,0\n"
+                                      "piece C : 0,0,0 1,0,0 0,1,0\n"
+                                      "pivot B\n");
     EXPECT_EQ(puzzle_hash(reference), fnv1a64(normal_form(reference)));
     EXPECT_EQ(normal_form(read_ok("shape 2 1 1\nxx\npiece A : 0,0,0 1,0,0\n")),
               normal_form(read_ok("box 2 1 1\npiece A : 0,0,0 1,0,0\n")));
+    // A box in each order of its sides is one puzzle.
+    const std::string box = normal_form(read_ok("box 3 4 5\npiece A 60 : 0,0,0\n"));
+    for (const char* sides : {"3 5 4", "4 3 5", "4 5 3", "5 3 4", "5 4 3"})
+        EXPECT_EQ(normal_form(read_ok("box " + std::string(sides) + "\npiece A 60 : 0,0,0\n")), box)
+            << sides;
 }
 
 TEST(PuzzleGeometryTest, NormalFormTellsDifferentPuzzlesApart) {
-    const std::string pieces = "piece V : 0,0,0 1,0,0 0,1,0\npiece D : 0,0,0 1,0,0\n"
-                               "piece I : 0,0,0 1,0,0 2,0,0\n";
+    const std::string& pieces = Pieces;
     const std::vector<std::string> different{
         Reference,
-        // Another corner left out: the same puzzle turned, but not the same cells.
-        "shape 3 3 1\nxx.\nxxx\nxxx\n" + pieces + "pivot I\n",
+        // An edge cell left out, not a corner.
+        "shape 3 3 1\nx.x\nxxx\nxxx\n" + pieces + "pivot I\n",
         // No pivot chosen, another, and a symmetry piece chosen too.
         Target + pieces,
         Target + pieces + "pivot V\n",
@@ -301,8 +311,7 @@ TEST(PuzzleGeometryTest, NormalFormTellsDifferentPuzzlesApart) {
                  "pivot I\n",
         // Other boxes, and other pieces for the same box.
         "box 3 4 5\npiece A 60 : 0,0,0\n",
-        "box 4 3 5\npiece A 60 : 0,0,0\n",
-        "box 5 4 3\npiece A 60 : 0,0,0\n",
+        "box 2 5 6\npiece A 60 : 0,0,0\n",
         "box 3 4 5\npiece A 30 : 0,0,0 1,0,0\n",
         "box 3 4 5\npiece A 58 : 0,0,0\npiece B : 0,0,0 1,0,0\n",
     };
@@ -319,13 +328,17 @@ TEST(PuzzleGeometryTest, NormalFormTellsDifferentPuzzlesApart) {
 TEST(PuzzleGeometryTest, NormalFormOfEveryExampleReadsBackToItself) {
     for (const char* name :
          {"builtin-3x4x5.txt", "soma-3x3x3.txt", "pentominoes-6x10.txt", "pentominoes-8x8-hole.txt",
-          "tetracubes-2x4x4.txt", "dominoes-2x2x3.txt", "symmetric-3x3x1.txt"}) {
+          "pentominoes-3x20.txt", "pentominoes-3x4x5.txt", "tetracubes-2x4x4.txt",
+          "dominoes-2x2x3.txt", "symmetric-3x3x1.txt"}) {
         const Puzzle p = read_example(name);
         const std::string form = normal_form(p);
         const Puzzle again = read_ok(form);
         EXPECT_EQ(normal_form(again), form) << name;
-        EXPECT_EQ(again.target, p.target) << name;
+        EXPECT_EQ(again.target, normalised_puzzle(p).target) << name;
         EXPECT_EQ(again.piece_count(), p.piece_count()) << name;
+        // Every example is filed in the engine's orientation already, the built-in puzzle's
+        // file too, so that read from its file it is the built-in job: no cell moves.
+        EXPECT_TRUE(std::ranges::is_sorted(file_cells(p))) << name;
     }
 }
 

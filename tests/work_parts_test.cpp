@@ -131,8 +131,8 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
     std::uint64_t lines = 0;
     for (const WorkPart* p : parts_of(item)) {
         std::string text;
-        const std::uint64_t found =
-            record_part(*p, job.list[item], job.pivot, job.characters, job.blank, text);
+        const std::uint64_t found = record_part(*p, job.list[item], job.pivot, job.characters,
+                                                job.blank, job.file_cell, text);
         ASSERT_EQ(found, count_part(*p));
         ASSERT_EQ(text.size(), found * 61);
         for (std::size_t at = 0; at < text.size(); at += 61) {

@@ -62,10 +62,10 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
         if (output.closed()) throw OutputClosed{};
         const WorkPart& p = job.parts[parts[slot]];
         std::string text;
-        const std::uint64_t found =
-            record_part(p, job.list[p.item], job.pivot, job.characters, job.blank, text,
-                        job.method == CountMethod::Burnside ? std::span(job.rotations)
-                                                            : std::span<const CellImage>());
+        const std::uint64_t found = record_part(
+            p, job.list[p.item], job.pivot, job.characters, job.blank, job.file_cell, text,
+            job.method == CountMethod::Burnside ? std::span(job.rotations)
+                                                : std::span<const CellImage>());
         output.deliver(slot, std::move(text));
         return found;
     };

@@ -24,6 +24,7 @@
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/puzzle_option.h"
+#include "packing/html_page.h"
 #include "packing/layer_drawing.h"
 #include "packing/packing_view.h"
 #include "packing/puzzle_packing.h"
@@ -37,6 +38,7 @@ struct ShowOptions {
     std::uint64_t index = 0; // 0: no --index
     JobOptions job;
     std::string svg_file;
+    std::string html_file;
     std::string colour = "auto";
 };
 
@@ -80,12 +82,14 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 // Draws each packing handed to it; the SVG, when asked for, holds the first and only one.
+// For --html it draws nothing and keeps the lines for the page instead.
 class Drawer {
 public:
     Drawer(const ShowOptions& options) : options_(options), colour_(use_colour(options.colour)) {}
 
     // Returns an exit status to stop with, or -1 to go on.
     int draw(const packing::PackingView& p, const std::string& where) {
+        if (!options_.html_file.empty()) return keep_for_page(p, where);
         if (count_ > 0 && !options_.svg_file.empty()) {
             std::fprintf(stderr, "%s: %s: --svg draws one packing, and this is the second\n",
                          ProgramName, where.c_str());
@@ -100,11 +104,44 @@ public:
     }
     [[nodiscard]] int count() const { return count_; }
 
+    // Writes the page of the packings kept; returns an exit status.
+    int write_page(const packing::PuzzleRules& rules, std::string puzzle_name) {
+        const packing::PageContent content =
+            packing::page_content(rules, std::move(puzzle_name), std::move(lines_), first_);
+        return write_file(options_.html_file, packing::html_page(content)) ? ExitSuccess
+                                                                           : ExitFailure;
+    }
+
 private:
+    int keep_for_page(const packing::PackingView& p, const std::string& where) {
+        if (lines_.size() == packing::MaxPagePackings) {
+            std::fprintf(stderr,
+                         "%s: %s: a page holds at most %zu packings, and this is one more: cut "
+                         "the list, as with `cubepack list --limit %zu` or `head -n %zu`, or "
+                         "choose one with --index N\n",
+                         ProgramName, where.c_str(), packing::MaxPagePackings,
+                         packing::MaxPagePackings, packing::MaxPagePackings);
+            return ExitUsage;
+        }
+        if (lines_.empty()) first_ = p;
+        lines_.push_back(p.text);
+        ++count_;
+        return -1;
+    }
+
     const ShowOptions& options_;
     bool colour_;
     int count_ = 0;
+    std::vector<std::string> lines_; // for --html
+    packing::PackingView first_;
 };
+
+// What the page's title calls the puzzle: its file's name, or the built-in puzzle.
+std::string page_puzzle_name(const std::string& path) {
+    if (path.empty()) return "the built-in puzzle";
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 int show_arguments(const ShowOptions& options, const packing::PuzzleRules& rules, Drawer& drawer) {
     // Every argument is read before anything is drawn, so that a bad one draws nothing.
@@ -191,9 +228,11 @@ int run_show(const ShowOptions& options) {
     const packing::PuzzleRules rules(*puzzle);
     Drawer drawer(options);
     // The packings come from the list, the arguments or, when there are none, standard input.
-    const int status = options.index > 0          ? show_list_line(options, rules, drawer)
-                       : options.packings.empty() ? show_standard_input(rules, drawer)
-                                                  : show_arguments(options, rules, drawer);
+    int status = options.index > 0          ? show_list_line(options, rules, drawer)
+                 : options.packings.empty() ? show_standard_input(rules, drawer)
+                                            : show_arguments(options, rules, drawer);
+    if (status == ExitSuccess && !options.html_file.empty())
+        status = drawer.write_page(rules, page_puzzle_name(options.job.puzzle.path));
     if (!flush_output("the drawing")) return status == ExitSuccess ? ExitFailure : status;
     return status;
 }
@@ -214,13 +253,21 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
         ->type_name("N")
         ->excludes(packings);
     add_job_options(*sub, options->job);
-    sub->add_option("--svg", options->svg_file,
-                    "Also write the packing as an SVG picture to this file (one packing only)");
+    CLI::Option* svg =
+        sub->add_option("--svg", options->svg_file,
+                        "Also write the packing as an SVG picture to this file (one packing only)");
+    sub->add_option("--html", options->html_file,
+                    "Instead of drawing, write the packings (up to " +
+                        std::to_string(packing::MaxPagePackings) +
+                        ") as one web page to this file, to turn, pull apart and step through "
+                        "in 3-D; it needs no network")
+        ->type_name("FILE")
+        ->excludes(svg);
     sub->add_option("--color", options->colour,
                     "Colour the letters: auto (on a terminal, unless NO_COLOR is set), "
                     "always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
-    sub->footer("Exit status: 0 drawn, 1 the drawing or the picture cannot be written,\n"
+    sub->footer("Exit status: 0 drawn, 1 the drawing, the picture or the page cannot be written,\n"
                 "2 a usage error, a bad puzzle file or a bad packing (named as 'argument N' or\n"
                 "'<stdin>:LINE').");
     commands.emplace_back(sub, [options] { return run_show(*options); });

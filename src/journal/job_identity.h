@@ -14,7 +14,9 @@ namespace cubepack::journal {
 
 // Goes into every fingerprint: raised whenever the split, the part numbering or what a part's
 // result holds changes, so that results of an older build are refused rather than mixed in.
-inline constexpr std::uint32_t JobFormatVersion = 1;
+// The journal's and the shard result's versions are raised with it, so that their first
+// check names the reason. 2: a puzzle is counted turned into the engine's orientation.
+inline constexpr std::uint32_t JobFormatVersion = 2;
 
 // Bounds on what a result file may claim, so that reading one stays small: the rotations of a
 // cube, 24, are the most any box has, and the finest split of any job is far below 2^24 parts.

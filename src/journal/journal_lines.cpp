@@ -108,7 +108,9 @@ std::variant<JournalHeader, std::string> parse_header(std::string_view body) {
         return std::string("not a cubepack journal header");
     if ((*words)[1] != std::to_string(JournalFileVersion))
         return "journal format " + std::string((*words)[1]) + ", this program writes " +
-               std::to_string(JournalFileVersion);
+               std::to_string(JournalFileVersion) +
+               ": another cubepack's journal, whose parts need not be this one's; give this "
+               "run another file";
     JournalHeader h;
     const auto fingerprint = value_of((*words)[2], "fingerprint");
     const auto parts = value_of((*words)[3], "parts");

@@ -2,7 +2,7 @@
 //
 // The form, one line each, every line ending in " #" and the 8 hex digits of its checksum
 // (the low 32 bits of FNV-1a over the bytes before " #"):
-//   cubepack-journal 1 fingerprint=<16 hex> parts=<count> method=<name> group=<order> shard=<I>/<N>
+//   cubepack-journal 2 fingerprint=<16 hex> parts=<count> method=<name> group=<order> shard=<I>/<N>
 //   p <part> <packings> [<fixed count>...]        one finished part
 //   t <seconds> <workers>                         one run that ended, for merge's timing
 #pragma once
@@ -18,7 +18,9 @@
 
 namespace cubepack::journal {
 
-inline constexpr int JournalFileVersion = 1;
+// Raised with the layout of the lines and with JobFormatVersion: a journal of an older build
+// is refused by its first word, never resumed into the wrong parts.
+inline constexpr int JournalFileVersion = 2;
 inline constexpr std::string_view JournalMagic = "cubepack-journal";
 // The longest line a journal ever holds, a part line of a group of MaxGroupOrder with every
 // count at 20 digits, has 528 bytes.

@@ -121,7 +121,9 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
                          std::string(ShardResultFormat) + "\")");
     if (fields.whole("version", std::numeric_limits<std::uint32_t>::max()) !=
         static_cast<std::uint64_t>(ShardResultVersion))
-        fields.fail("version", "this program reads version " + std::to_string(ShardResultVersion));
+        fields.fail("version", "this program reads version " + std::to_string(ShardResultVersion) +
+                                   ": another cubepack's result, whose parts need not be this "
+                                   "one's; run the shard again");
 
     ShardResult result;
     const auto fingerprint = parse_fingerprint(fields.text("fingerprint"));

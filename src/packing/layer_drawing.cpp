@@ -15,7 +15,7 @@ void append_cell(std::string& out, char character, std::uint8_t colour_index, bo
         out += character;
         return;
     }
-    const int background = terminal_colour(Palette[colour_index % PaletteSize]);
+    const int background = terminal_colour(palette_colour(colour_index));
     out += "\x1b[30;48;5;" + std::to_string(background) + "m";
     out += character;
     out += "\x1b[0m";

@@ -87,4 +87,10 @@ static_assert([] {
     return true;
 }());
 
+// The colour of a copy of a piece, by its index among the puzzle's copies (PackingView's
+// colour): the palette over again past its end.
+constexpr const Colour& palette_colour(std::size_t copy) {
+    return Palette[copy % PaletteSize];
+}
+
 } // namespace cubepack::packing

@@ -88,7 +88,7 @@ void cube(std::string& out, const Layout& box, int x, int y, int z, const Colour
 }
 
 const Colour& colour_of(const PackingView& view, std::size_t cell) {
-    return Palette[view.colour[cell] % PaletteSize];
+    return palette_colour(view.colour[cell]);
 }
 
 void exploded_view(std::string& out, const Layout& box, const PackingView& view) {

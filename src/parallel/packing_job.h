@@ -41,6 +41,9 @@ struct PackingJob {
     // before any piece is written ('.' outside the shape).
     std::vector<std::string> characters;
     std::string blank;
+    // The file's cell that each of the job's cells is: the job counts the puzzle turned into
+    // the engine's orientation, and its lines are written in the file's own cell order.
+    std::vector<int> file_cell;
 
     // A puzzle file's own tables (of the board's width) and work list; when there is no
     // pivot, the one work item is the empty board, with no cells.
@@ -57,6 +60,9 @@ struct JobScope {
     int split_depth = DefaultSplitDepth;
     // A puzzle's items go the way the rule says, or all one way (for measuring the rule).
     enum class Directions : std::uint8_t { Rule, Ascending, Descending } directions{};
+    // A puzzle file's cells numbered as the file writes its box rather than in the engine's
+    // orientation (for measuring that orientation; the fingerprint does not know it).
+    bool as_filed = false;
     // The search counts the pieces left even where their graph would fit (for measuring the
     // one against the other).
     bool count_pieces = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <type_traits>
 #include <variant>
 
@@ -45,12 +46,29 @@ namespace {
 
 template <typename Board>
 void mark_cells(char* row, const Board& cells, char c) {
+    const auto mark = [&](int cell) {
+        row[static_cast<std::size_t>(Writer.file_cell[static_cast<std::size_t>(cell)])] = c;
+    };
     if constexpr (std::is_same_v<Board, CellSet>) {
-        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
-            row[static_cast<std::size_t>(std::countr_zero(b))] = c;
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) mark(std::countr_zero(b));
     } else {
-        cells.for_each([&](int cell) { row[static_cast<std::size_t>(cell)] = c; });
+        cells.for_each(mark);
     }
+}
+
+// The lowest place in the line of the piece's cells.
+template <typename Board>
+int lowest_place(const Board& cells) {
+    int low = INT_MAX;
+    const auto take = [&](int cell) {
+        low = std::min(low, Writer.file_cell[static_cast<std::size_t>(cell)]);
+    };
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) take(std::countr_zero(b));
+    } else {
+        cells.for_each(take);
+    }
+    return low;
 }
 
 // Writes the line of a packing into row, which holds the blank line.
@@ -61,11 +79,11 @@ void write_line(std::span<BasicPackedPiece<Board>> pieces, char* row) {
             mark_cells(row, p.cells, Writer.characters[static_cast<std::size_t>(p.type)][0]);
         return;
     }
-    // Copies are numbered in the order of their lowest cells, so that a packing has one line
-    // however the search came to it.
+    // Copies are numbered in the order of their lowest places in the line, so that a packing
+    // has one line however the search came to it.
     std::sort(pieces.begin(), pieces.end(),
               [](const BasicPackedPiece<Board>& a, const BasicPackedPiece<Board>& b) {
-                  return BoardTraits<Board>::lowest(a.cells) < BoardTraits<Board>::lowest(b.cells);
+                  return lowest_place(a.cells) < lowest_place(b.cells);
               });
     std::array<std::uint16_t, MaxPathPieces> next_copy{};
     for (const BasicPackedPiece<Board>& p : pieces) {
@@ -138,8 +156,10 @@ void RecordPackings::solution() {
 
 std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
-                          std::string& out, std::span<const CellImage> rotations) {
+                          std::span<const int> file_cell, std::string& out,
+                          std::span<const CellImage> rotations) {
     Path.begin(part, item, pivot);
+    Writer.file_cell = file_cell;
     Writer.rotations = rotations;
     Writer.characters = characters;
     Writer.copies = std::any_of(characters.begin(), characters.end(),

@@ -76,6 +76,7 @@ struct alignas(CacheLine) LineWriter {
     std::span<const std::string> characters; // [type][copy]
     bool copies = false;                     // whether some type has more than one
     std::string blank;                       // one character a cell, then '\n'
+    std::span<const int> file_cell;          // where each cell's character goes in a line
     std::string* out = nullptr;
     // When the search finds every packing (Burnside's lemma), only the least line of each
     // set of rotated copies is written, so that the list holds what the count counts.
@@ -92,13 +93,16 @@ struct RecordPackings : FollowPath {
 
 // Contract: item is the part's work item and pivot its piece (-1 when the item is the
 // whole board); characters name each type's copies; blank is the line of a packing before
-// the pieces are written. Appends every packing of the part to out, one line of one
-// character a cell and a newline each, in search order, and returns how many.
-// With rotations (the group, the identity first), only the least line of each packing's
-// rotated copies is written.
+// the pieces are written; file_cell, a permutation of the cells, the place in the line of
+// each cell's character. Appends every packing of the part to out, one line of one
+// character a cell and a newline each, in search order, and returns how many. Copies of a
+// type are written in the order of their lowest places in the line. With rotations (the
+// group, the identity first), only the least line of each packing's rotated copies is
+// written.
 std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
-                          std::string& out, std::span<const CellImage> rotations = {});
+                          std::span<const int> file_cell, std::string& out,
+                          std::span<const CellImage> rotations = {});
 
 // The packings that each rotation of a group leaves unchanged, counted per thread. Entry 0,
 // the identity, is every packing.

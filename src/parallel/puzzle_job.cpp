@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <string>
 #include <utility>
@@ -187,6 +188,8 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     job.characters = std::move(characters);
     job.blank.assign(static_cast<std::size_t>(cells), '.');
     job.blank += '\n';
+    job.file_cell.resize(static_cast<std::size_t>(cells));
+    std::iota(job.file_cell.begin(), job.file_cell.end(), 0);
     return job;
 }
 
@@ -194,13 +197,19 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
 
 PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {
     // The work is split from the normal form, so that every file of one puzzle, whatever the
-    // order and the drawing of its pieces, gives the same parts under the same numbers.
+    // order and the drawing of its pieces and however it turns the box, gives the same parts
+    // under the same numbers.
     const std::vector<std::string> characters = puzzle::piece_characters(given);
     std::vector<std::string> in_normal_order;
     for (const int t : puzzle::normal_order(given))
         in_normal_order.push_back(characters[static_cast<std::size_t>(t)]);
-    return job_of(puzzle::normalised_puzzle(given), puzzle::Rotations, std::move(in_normal_order),
-                  scope);
+    puzzle::Puzzle normal = puzzle::normalised_puzzle(given);
+    if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(puzzle::engine_turn(given)));
+    PackingJob job = job_of(normal, puzzle::Rotations, std::move(in_normal_order), scope);
+    // The normal form turns the puzzle into the engine's orientation; its lines are written
+    // back in the file's.
+    if (!scope.as_filed) job.file_cell = puzzle::file_cells(given);
+    return job;
 }
 
 PackingJob prepare_builtin_job(const JobScope& scope) {

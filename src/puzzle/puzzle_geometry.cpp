@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
+#include <optional>
 
 namespace cubepack::puzzle {
 
@@ -82,29 +84,40 @@ BoxSize extents(std::span<const Cube> cubes) {
     return e;
 }
 
-std::vector<BoxRotation> box_rotations(BoxSize box) {
+BoxSize turned_box(const Rotation& r, BoxSize box) {
+    const Cube s = turn(r, {box.x, box.y, box.z});
+    return {std::abs(s.x), std::abs(s.y), std::abs(s.z)};
+}
+
+int turned_cell(const Rotation& r, BoxSize box, int c) {
     const std::array<int, 3> side{box.x, box.y, box.z};
+    const Cube p = box.cube(c);
+    const std::array<int, 3> v{p.x, p.y, p.z};
+    std::array<int, 3> q{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            if (r.m[i][j] > 0) q[i] = v[j];
+            if (r.m[i][j] < 0) q[i] = side[j] - 1 - v[j];
+        }
+    return turned_box(r, box).cell({q[0], q[1], q[2]});
+}
+
+Puzzle turned_puzzle(const Puzzle& puzzle, const Rotation& r) {
+    Puzzle out = puzzle;
+    out.box = turned_box(r, puzzle.box);
+    out.target = CellMask{};
+    puzzle.target.for_each([&](int c) { out.target.set(turned_cell(r, puzzle.box, c)); });
+    return out;
+}
+
+std::vector<BoxRotation> box_rotations(BoxSize box) {
     std::vector<BoxRotation> out;
     for (const Rotation& r : Rotations) {
-        // Output axis i takes input axis j: the box maps onto itself when those sides agree.
-        bool fits = true;
-        for (std::size_t i = 0; i < 3; ++i)
-            for (std::size_t j = 0; j < 3; ++j)
-                if (r.m[i][j] != 0 && side[i] != side[j]) fits = false;
-        if (!fits) continue;
+        if (turned_box(r, box) != box) continue;
         BoxRotation g{r, {}};
-        for (int c = 0; c < box.cells(); ++c) {
-            const Cube p = box.cube(c);
-            const std::array<int, 3> v{p.x, p.y, p.z};
-            std::array<int, 3> q{};
-            for (std::size_t i = 0; i < 3; ++i)
-                for (std::size_t j = 0; j < 3; ++j) {
-                    if (r.m[i][j] > 0) q[i] = v[j];
-                    if (r.m[i][j] < 0) q[i] = side[j] - 1 - v[j];
-                }
+        for (int c = 0; c < box.cells(); ++c)
             g.image[static_cast<std::size_t>(c)] =
-                static_cast<std::uint16_t>(box.cell({q[0], q[1], q[2]}));
-        }
+                static_cast<std::uint16_t>(turned_cell(r, box, c));
         out.push_back(g);
     }
     return out;
@@ -193,7 +206,48 @@ void append_choice(std::string& out, std::string_view keyword, const std::option
 
 } // namespace
 
-std::string normal_form(const Puzzle& puzzle) {
+namespace {
+
+// The sides in the engine's order: the shortest first (running fastest), the longest last,
+// sides of one cell after all others. The search fills the lowest empty cell first; with the
+// short sides first it closes off a slice of the box soon and so meets a dead end early.
+// Measured with bench/cell_order: the twelve pentominoes in 5 x 12 take 0.10 s so and 3.8 s
+// the other way round, in 2 x 3 x 10 0.017 s against up to 3.4 s; where a side is one cell
+// does not matter, so it goes last and a flat puzzle keeps its X Y 1.
+bool engine_side_order(int a, int b) {
+    if ((a == 1) != (b == 1)) return b == 1;
+    return a < b;
+}
+
+} // namespace
+
+Rotation engine_turn(const Puzzle& puzzle) {
+    std::array<int, 3> sides{puzzle.box.x, puzzle.box.y, puzzle.box.z};
+    std::sort(sides.begin(), sides.end(), engine_side_order);
+    const BoxSize engine_box{sides[0], sides[1], sides[2]};
+    Rotation best;
+    std::optional<CellMask> least;
+    for (const Rotation& r : Rotations) {
+        if (turned_box(r, puzzle.box) != engine_box) continue;
+        const CellMask target = turned_puzzle(puzzle, r).target;
+        if (!least || target < *least) {
+            least = target;
+            best = r;
+        }
+    }
+    return best;
+}
+
+std::vector<int> file_cells(const Puzzle& puzzle) {
+    const Rotation r = engine_turn(puzzle);
+    std::vector<int> out(static_cast<std::size_t>(puzzle.box.cells()));
+    for (int c = 0; c < puzzle.box.cells(); ++c)
+        out[static_cast<std::size_t>(turned_cell(r, puzzle.box, c))] = c;
+    return out;
+}
+
+std::string normal_form(const Puzzle& given) {
+    const Puzzle puzzle = turned_puzzle(given, engine_turn(given));
     const BoxSize b = puzzle.box;
     const std::string sides =
         std::to_string(b.x) + ' ' + std::to_string(b.y) + ' ' + std::to_string(b.z) + '\n';
@@ -229,7 +283,8 @@ std::vector<int> normal_order(const Puzzle& puzzle) {
     return out;
 }
 
-Puzzle normalised_puzzle(const Puzzle& puzzle) {
+Puzzle normalised_puzzle(const Puzzle& given) {
+    const Puzzle puzzle = turned_puzzle(given, engine_turn(given));
     Puzzle out = puzzle;
     out.pieces.clear();
     const std::vector<int> order = normal_order(puzzle);

@@ -21,6 +21,14 @@ struct Rotation {
     friend constexpr bool operator==(const Rotation&, const Rotation&) = default;
 };
 
+// The rotation that undoes r: its transpose.
+constexpr Rotation inverse(const Rotation& r) {
+    Rotation out;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) out.m[i][j] = r.m[j][i];
+    return out;
+}
+
 constexpr Cube turn(const Rotation& r, Cube p) {
     const std::array<int, 3> v{p.x, p.y, p.z};
     std::array<int, 3> q{};
@@ -122,11 +130,22 @@ bool face_connected(std::span<const Cube> cubes);
 // Largest coordinate plus one, on each axis, of normalised cubes.
 BoxSize extents(std::span<const Cube> cubes);
 
+// The box that r turns box into: its sides permuted.
+BoxSize turned_box(const Rotation& r, BoxSize box);
+
+// The cell of turned_box(r, box) that r turns cell c of box into: the turned box is moved back
+// so that its cells start at (0, 0, 0) again.
+int turned_cell(const Rotation& r, BoxSize box, int c);
+
 // A rotation that maps the box onto itself, with the cell each cell goes to.
 struct BoxRotation {
     Rotation rotation;
     std::array<std::uint16_t, MaxCells> image{}; // image[c] for c < box.cells()
 };
+
+// The puzzle turned as a whole by r: its box and its target turned, its pieces as they are
+// (they are free to turn, so the turn changes neither what fits nor the count).
+Puzzle turned_puzzle(const Puzzle& puzzle, const Rotation& r);
 
 // The rotations that map an X x Y x Z box onto itself: 4 when the sides all differ, 8 when
 // two are equal, 24 for a cube. The identity first.
@@ -148,18 +167,30 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
 // leaves one of its placements where it is.
 bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type);
 
+// The turn that brings a puzzle into the engine's orientation, whose cells the job numbers:
+// the sides of the box from the shortest (varying fastest) to the longest, the sides of one
+// cell last. Of the turns that do so, the one that leaves the least target; so every way of
+// writing one puzzle, its box in any axis order or its shape turned, comes to the same cells.
+Rotation engine_turn(const Puzzle& puzzle);
+
+// For each cell of the normalised puzzle's box, the cell of the puzzle's own box that it is:
+// how the job's cells are written back in the file's order.
+std::vector<int> file_cells(const Puzzle& puzzle);
+
 // The puzzle written out in one fixed way, as a puzzle file: the same for any spacing,
-// comments, names, order of pieces or orientation a piece was drawn in. Pieces are renamed
-// in their sorted order (A, B, ...); the file's pivot and symmetry choices stay, under the
-// new names, since they change how the work is split.
+// comments, names, order of pieces, orientation a piece was drawn in, or turn of the whole
+// puzzle (it is written in the engine's orientation). Pieces are renamed in their sorted
+// order (A, B, ...); the file's pivot and symmetry choices stay, under the new names, since
+// they change how the work is split.
 std::string normal_form(const Puzzle& puzzle);
 
 // The puzzle's types in the order of its normal form, by their index in the puzzle.
 std::vector<int> normal_order(const Puzzle& puzzle);
 
-// The puzzle with its types in that order, each turned to its least orientation, names and
-// copies kept, pivot and symmetry following their pieces: two files with one normal form
-// give the same puzzle here, and so the same split of the work.
+// The puzzle turned into the engine's orientation, with its types in that order, each turned
+// to its least orientation, names and copies kept, pivot and symmetry following their
+// pieces: two files with one normal form give the same puzzle here, and so the same split of
+// the work.
 Puzzle normalised_puzzle(const Puzzle& puzzle);
 
 // 64-bit FNV-1a of the bytes: written out here, so the value never changes with the library.
