@@ -127,14 +127,57 @@ void record_packing() {
         out.resize(at);
 }
 
+// Calls f(cell) for every cell of a set.
+template <typename Board, typename F>
+void for_each_cell(const Board& cells, F&& f) {
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) f(std::countr_zero(b));
+    } else {
+        cells.for_each(f);
+    }
+}
+
+// The piece that owns each cell of a packing, by its index.
+using CellOwners = std::array<std::uint16_t, MaxBoardCells>;
+
+template <typename Board>
+void find_owners(std::span<const BasicPackedPiece<Board>> pieces, CellOwners& owner) {
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        for_each_cell(pieces[i].cells,
+                      [&](int c) { owner[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(i); });
+}
+
+// Each piece must go onto one piece of its type: the piece that owns the image of its lowest
+// cell, and that piece must own the images of all its other cells too. With the owner of
+// every cell at hand this takes one look per cell, where matching each turned piece against
+// every piece took one per pair of pieces, too slow for a packing of a hundred pieces.
+template <typename Board>
+bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
+                 const CellOwners& owner) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t onto =
+            owner[rotation[static_cast<std::size_t>(BoardTraits<Board>::lowest(pieces[i].cells))]];
+        if (pieces[onto].type != pieces[i].type) return false;
+        bool whole = true;
+        for_each_cell(pieces[i].cells, [&](int c) {
+            whole = whole && owner[rotation[static_cast<std::size_t>(c)]] == onto;
+        });
+        if (!whole) return false;
+    }
+    return true;
+}
+
 template <typename Board>
 void count_fixed_packing() {
     std::array<BasicPackedPiece<Board>, MaxPathPieces>& pieces = piece_scratch<Board>(0);
     const std::size_t n = Path.pieces<Board>(pieces);
     const std::span<const BasicPackedPiece<Board>> packing(pieces.data(), n);
     ++Fixed.fixed[0];
+    if (Fixed.rotations.size() < 2) return;
+    static thread_local CellOwners owner;
+    find_owners(packing, owner);
     for (std::size_t g = 1; g < Fixed.rotations.size(); ++g)
-        if (is_fixed_by<Board>(Fixed.rotations[g], packing)) ++Fixed.fixed[g];
+        if (is_fixed_by<Board>(Fixed.rotations[g], packing, owner)) ++Fixed.fixed[g];
 }
 
 // Calls f with a value of the path's board type.
@@ -174,14 +217,9 @@ std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int3
 
 template <typename Board>
 bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces) {
-    for (const BasicPackedPiece<Board>& p : pieces) {
-        const Board image = rotate_cells(rotation, p.cells);
-        const auto same = [&](const BasicPackedPiece<Board>& q) {
-            return q.cells == image && q.type == p.type;
-        };
-        if (std::none_of(pieces.begin(), pieces.end(), same)) return false;
-    }
-    return true;
+    CellOwners owner;
+    find_owners(pieces, owner);
+    return is_fixed_by(rotation, pieces, owner);
 }
 
 template bool is_fixed_by<CellSet>(const CellImage&, std::span<const BasicPackedPiece<CellSet>>);
