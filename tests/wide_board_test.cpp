@@ -285,6 +285,17 @@ TEST(WideBoardTest, AShapeInALargerBoxCountsAsTheSmallPuzzle) {
     }
 }
 
+// A piece of 225 cells walls in up to 225 cells with one placement, each a hole pattern of
+// its own: the tables hold them all.
+TEST(WideBoardTest, APieceOfHundredsOfCellsHasRoomForItsHolePatterns) {
+    std::string text = "box 15 15 2\npiece P 2 :";
+    for (int x = 0; x < 15; ++x)
+        for (int y = 0; y < 15; ++y) text += ' ' + std::to_string(x) + ',' + std::to_string(y) + ",0";
+    const puzzle::Puzzle p = puzzle::examples::read_ok(text + '\n');
+    EXPECT_EQ(engine_count(p, true, 2).total, 1U);
+    EXPECT_EQ(engine_count(p, false, 2).total, 1U);
+}
+
 // The polyominoes of one to five cells but the Y and Z pentominoes, 19 types, two of them with
 // a second copy (a graph of 2^17 * 9 nodes: the search counts the pieces left instead), in
 // a shape that is the pieces drawn one above the other, five cells wide, in a box of 8 x 43:

@@ -20,7 +20,7 @@ bool has_cell(const WideSet<Words>& s, int k) {
 }
 
 // Zero-filled between calls: each call clears again exactly the records it used, which
-// is far cheaper than clearing all 200 for each of the 5,508 placements. One per width.
+// is far cheaper than clearing them all for each of the 5,508 placements. One per width.
 template <typename Board>
 std::array<BasicHolePattern<Board>, HolePatternCapacity>& pattern_scratch() {
     static std::array<BasicHolePattern<Board>, HolePatternCapacity> scratch{};

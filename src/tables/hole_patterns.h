@@ -7,12 +7,15 @@
 #include <type_traits>
 
 #include "board/cell_set.h"
+#include "board/wide_set.h"
 #include "tables/piece_table.h"
 
 namespace cubepack {
 
-// Patterns of one placement that the build can hold; no placement needs more than 20.
-inline constexpr std::size_t HolePatternCapacity = 200;
+// Patterns of one placement that the build can hold: one per cell of the widest board at
+// most, since each is the pattern of one empty cell, so that no piece of any size breaks it.
+// The built-in pieces need no more than 20.
+inline constexpr std::size_t HolePatternCapacity = MaxBoardCells;
 
 // Contract: list is zero-filled past its last pattern. Appends (mask, expected) unless a
 // pattern with that mask is already there; returns 1 when it appended, 0 otherwise. Stops
