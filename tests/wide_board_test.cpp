@@ -122,11 +122,12 @@ public:
     }
 
 private:
-    // The window: the cells from `at` on that the pieces already placed can reach.
-    std::uint64_t window(int at) const {
-        std::uint64_t w = 0;
+    // The window: which of the cells from `at` on that the pieces already placed can reach
+    // are full.
+    std::string window(int at) const {
+        std::string w;
         for (int i = 0; i < x_ * rows_ && at + i < x_ * y_; ++i)
-            if (full_[static_cast<std::size_t>(at + i)]) w |= std::uint64_t{1} << i;
+            w += full_[static_cast<std::size_t>(at + i)] ? '1' : '0';
         return w;
     }
 
@@ -167,7 +168,7 @@ private:
     std::vector<std::vector<Flat>> images_;
     std::vector<int> copies_;
     std::vector<bool> full_;
-    std::map<std::tuple<int, std::uint64_t, std::vector<int>>, std::uint64_t> memo_;
+    std::map<std::tuple<int, std::string, std::vector<int>>, std::uint64_t> memo_;
 };
 
 Flat bar(int n) {
@@ -218,29 +219,29 @@ CountRun engine_count(const puzzle::Puzzle& p, bool all, int workers) {
     return count_packings(pool, scope);
 }
 
-// Boards of 64, 65, 128, 129, 132, 192, 260, 320 and 512 cells: each width, each side of each
-// word boundary, one-cell pieces (no hole patterns, the one-cell scan bound), two types with
-// copies and cells outside the shape, counted with every packing on one and three workers;
-// the smaller counts up to rotation too, against the reference counter.
+// Boards of 64, 65, 68, 128, 129, 132, 192, 260, 320 and 512 cells: each width, each side of
+// each word boundary, one-cell pieces (no hole patterns, the one-cell scan bound), two types
+// with copies and rows outside the shape, counted with every packing on one and three
+// workers; the smaller counts up to rotation too, against the reference counter.
 TEST(WideBoardTest, StripCountsMatchTheTransferMatrix) {
     const Flat domino = bar(2);
     const Flat monomino = bar(1);
     const Flat ell{{0, 0}, {1, 0}, {0, 1}};
+    std::vector<int> rows_out; // four whole rows of the 3 x 43 box
+    for (const int row : {8, 17, 26, 35})
+        for (int x = 0; x < 3; ++x) rows_out.push_back(x + 3 * row);
     const std::vector<StripCase> cases{
-        {2, 32, {{domino, 32}}, {}, false},
-        {2, 33, {{domino, 33}}, {}, false},
         {4, 16, {{bar(4), 16}}, {}, true},
         {5, 13, {{bar(5), 13}}, {}, true},
         {4, 32, {{bar(4), 32}}, {}, true},
-        {3, 43, {{bar(3), 43}}, {}, false},
-        {3, 44, {{bar(3), 43}}, {63, 64, 65}, false},
-        {4, 48, {{bar(4), 48}}, {}, false},
-        {5, 52, {{bar(5), 52}}, {}, false},
+        {3, 43, {{bar(3), 39}}, rows_out, false},
         {6, 22, {{bar(6), 22}}, {}, true},
+        {6, 32, {{bar(6), 32}}, {}, false},
+        {10, 26, {{bar(10), 26}}, {}, false},
         {8, 40, {{bar(8), 40}}, {}, true},
         {8, 64, {{bar(8), 64}}, {}, false},
         {3, 22, {{bar(3), 21}, {monomino, 3}}, {}, true},
-        {2, 33, {{ell, 20}, {domino, 3}}, {}, false},
+        {2, 34, {{ell, 22}, {domino, 1}}, {}, true},
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.file());
