@@ -334,7 +334,7 @@ TEST_F(PieceTablesTest, AnchorsNearTheEdgesHoldNothing) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The per-anchor scratch bound, on synthetic placement lists
+// The per-anchor list bound, hints and the symmetry flag, on synthetic placement lists
 
 std::vector<CellSet> copies_of(CellSet p, std::size_t count) {
     std::vector<CellSet> list(count, p);
@@ -342,7 +342,7 @@ std::vector<CellSet> copies_of(CellSet p, std::size_t count) {
     return list;
 }
 
-TEST(PieceTableScratch, TwoHundredPlacementsUnderOneAnchorFit) {
+TEST(PieceTableAnchors, TwoHundredPlacementsUnderOneAnchorFit) {
     release_all();
     const CellSet p = cell_set_of({0, 1, 2, 12, 14});
     const std::vector<CellSet> list = copies_of(p, AnchorCapacity);
@@ -360,7 +360,7 @@ TEST(PieceTableScratch, TwoHundredPlacementsUnderOneAnchorFit) {
 
 // Hand-worked hints of placements that run to either edge of the box, and of one that
 // stops short; the built-in pieces never reach the descending edge value -1.
-TEST(PieceTableScratch, HintsOfPlacementsRunningToTheEdges) {
+TEST(PieceTableAnchors, HintsOfPlacementsRunningToTheEdges) {
     release_all();
     const CellSet bottom_run = cell_set_of({0, 1, 2, 3, 4});
     const CellSet top_run = cell_set_of({55, 56, 57, 58, 59});
@@ -390,7 +390,7 @@ TEST(PieceTableScratch, HintsOfPlacementsRunningToTheEdges) {
 
 // With the symmetry flag a placement and its image under a half turn of the box are one
 // class: exactly one of them is filed, and the same one in both directions.
-TEST(PieceTableScratch, SymmetryFlagFilesOneMemberOfEachClass) {
+TEST(PieceTableAnchors, SymmetryFlagFilesOneMemberOfEachClass) {
     release_all();
     const CellSet p = cell_set_of({0, 1, 2, 12, 14});
     const CellSet image = CellSet::from_bits(half_turn_images(p.bits())[0]);
@@ -425,9 +425,9 @@ void PrintTo(const Direction& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PieceTableScratchDeathTest : public testing::TestWithParam<Direction> {};
+class PieceTableAnchorsDeathTest : public testing::TestWithParam<Direction> {};
 
-TEST_P(PieceTableScratchDeathTest, StopsPastTwoHundredPlacementsUnderOneAnchor) {
+TEST_P(PieceTableAnchorsDeathTest, StopsPastTwoHundredPlacementsUnderOneAnchor) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<CellSet> list = copies_of(cell_set_of({0, 1, 2, 12, 14}), AnchorCapacity + 1);
     EXPECT_EXIT(
@@ -438,7 +438,7 @@ TEST_P(PieceTableScratchDeathTest, StopsPastTwoHundredPlacementsUnderOneAnchor) 
         testing::ExitedWithCode(2), "cubepack: capacity exceeded: ");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDirections, PieceTableScratchDeathTest,
+INSTANTIATE_TEST_SUITE_P(BothDirections, PieceTableAnchorsDeathTest,
                          testing::Values(Direction{"Ascending", build_ascending_tables},
                                          Direction{"Descending", build_descending_tables}),
                          [](const testing::TestParamInfo<Direction>& p) { return p.param.name; });

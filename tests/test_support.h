@@ -1,5 +1,5 @@
-// Helpers shared by the test programs: a quiet table build, a built-tables fixture, the known
-// count of each work item, a fixed pseudo-random sequence and a probe for freed blocks.
+// Helpers shared by the test programs: a built-tables fixture, the known count of each work
+// item, a fixed pseudo-random sequence and a probe for freed blocks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,21 +27,13 @@
 
 namespace cubepack::test {
 
-// Builds every table, keeping the build's own line break out of the test output.
-inline PieceSetNode quiet_build() {
-    testing::internal::CaptureStdout();
-    const PieceSetNode root = build_tables();
-    testing::internal::GetCapturedStdout();
-    return root;
-}
-
 // A suite that reads the tables: they are built once before its first test and released
 // after its last.
 class BuiltTablesTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         release_all();
-        built_root = quiet_build();
+        built_root = build_tables();
     }
     static void TearDownTestSuite() { release_all(); }
 

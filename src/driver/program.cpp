@@ -15,6 +15,14 @@
 namespace cubepack {
 namespace {
 
+// The third output line marks the tables complete. It is flushed at once: into a pipe or a
+// file it would otherwise wait in the buffer until the result line, long after. A failed
+// write shows in the flush after the result line.
+void write_tables_complete_line() {
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
 // Flushes standard output; on failure names the program and the reason on standard error.
 bool flush_output(const char* program_name) {
     errno = 0;
@@ -36,7 +44,7 @@ int run_program(const char* program_name, SearchPhase phase) {
     if (!flush_output(program_name)) return 1;
 
     const Clock::time_point start = Clock::now();
-    const PieceSetNode root = build_tables();
+    const PieceSetNode root = build_tables(write_tables_complete_line);
     const int pivot = select_pivot_piece();
     const PieceSetNode start_node = find_start_node(root, pivot);
     WorkQueue queue = prepare_work_queue(pivot);

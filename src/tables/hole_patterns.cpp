@@ -2,7 +2,7 @@
 #include "tables/hole_patterns.h"
 
 #include <array>
-#include <cstdio>
+#include <memory>
 
 #include "board/bit_tables.h"
 #include "board/fatal_error.h"
@@ -10,6 +10,12 @@
 
 namespace cubepack {
 namespace {
+
+// The patterns of the placement at hand, collected before its list is sized. The caller
+// holds it (8 KB for one word, on its stack) and hands it zero-filled to the first
+// hole_list_for.
+template <typename Board>
+using PatternScratch = std::array<BasicHolePattern<Board>, HolePatternCapacity>;
 
 bool has_cell(CellSet s, int k) {
     return !(s & SingleBit64[static_cast<std::size_t>(k)]).empty();
@@ -19,14 +25,6 @@ bool has_cell(const WideSet<Words>& s, int k) {
     return s.test(k);
 }
 
-// Zero-filled between calls: each call clears again exactly the records it used, which
-// is far cheaper than clearing them all for each of the 5,508 placements. One per width.
-template <typename Board>
-std::array<BasicHolePattern<Board>, HolePatternCapacity>& pattern_scratch() {
-    static std::array<BasicHolePattern<Board>, HolePatternCapacity> scratch{};
-    return scratch;
-}
-
 // Collects the patterns of one placement: each target cell n in [first, last] that p leaves
 // empty while covering one of its neighbours. Cells on the other side of the anchor are
 // already full when the search reaches the anchor, so no hole can open there; cells outside
@@ -34,8 +32,9 @@ std::array<BasicHolePattern<Board>, HolePatternCapacity>& pattern_scratch() {
 template <typename Board>
 const BasicHolePattern<Board>* hole_list_for(Board p, int first, int last, bool shifted,
                                              const BasicTableGeometry<Board>& geometry,
-                                             TableStore& store) {
-    std::array<BasicHolePattern<Board>, HolePatternCapacity>& scratch = pattern_scratch<Board>();
+                                             TableStore& store, PatternScratch<Board>& scratch) {
+    // Left zero-filled for the next call: each call clears again exactly the records it
+    // used, which is far cheaper than clearing them all for each of the 5,508 placements.
     std::size_t added = 0;
     for (int n = first; geometry.hole_patterns && n <= last; ++n) {
         const auto at = static_cast<std::size_t>(n);
@@ -73,23 +72,26 @@ int add_hole_pattern(std::span<BasicHolePattern<std::type_identity_t<Board>>> li
 template <typename Board>
 void file_ascending_hole_patterns(std::span<BasicPieceTable<Board>> tables,
                                   const BasicTableGeometry<Board>& geometry, TableStore& store) {
+    // On the heap for the wider boards: eight words make the scratch 64 KB.
+    const auto scratch = std::make_unique<PatternScratch<Board>>();
     for (BasicPieceTable<Board>& table : tables)
         for (int c = 0; c < geometry.cells; ++c)
             for (BasicPlacement<Board>* r =
                      table.ascending[static_cast<std::size_t>(c + geometry.shift)];
                  !r->mask.empty(); ++r)
                 r->holes = hole_list_for(geometry.unshifted(r->mask), c + 1, geometry.cells - 1,
-                                         true, geometry, store);
+                                         true, geometry, store, *scratch);
 }
 
 template <typename Board>
 void file_descending_hole_patterns(std::span<BasicPieceTable<Board>> tables,
                                    const BasicTableGeometry<Board>& geometry, TableStore& store) {
+    const auto scratch = std::make_unique<PatternScratch<Board>>();
     for (BasicPieceTable<Board>& table : tables)
         for (int c = 0; c < geometry.cells; ++c)
             for (BasicPlacement<Board>* r = table.descending[static_cast<std::size_t>(c)];
                  !r->mask.empty(); ++r)
-                r->holes = hole_list_for(r->mask, 0, c - 1, false, geometry, store);
+                r->holes = hole_list_for(r->mask, 0, c - 1, false, geometry, store, *scratch);
 }
 
 #define CUBEPACK_HOLE_PATTERNS(Board)                                                          \
@@ -111,15 +113,9 @@ void build_ascending_hole_patterns() {
     file_ascending_hole_patterns<CellSet>(PieceTables, BuiltInGeometry, store);
 }
 
-void build_descending_hole_patterns(std::FILE* done_line) {
+void build_descending_hole_patterns() {
     RegistryStore store;
     file_descending_hole_patterns<CellSet>(PieceTables, BuiltInGeometry, store);
-    // The third output line marks the tables complete; into a pipe or a file it would
-    // otherwise wait in the buffer until the result line, long after.
-    if (done_line != nullptr) {
-        std::fputs("\n", done_line);
-        std::fflush(done_line);
-    }
 }
 
 } // namespace cubepack

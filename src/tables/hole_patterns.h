@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <span>
 #include <type_traits>
 
@@ -25,10 +24,9 @@ int add_hole_pattern(std::span<BasicHolePattern<std::type_identity_t<Board>>> li
                      Board expected);
 
 // Give every Placement of the ascending (shifted) or descending lists of all twelve tables
-// its zero-terminated pattern list; the descending builder then writes "\n" to done_line
-// (the benchmark programs' third line) and flushes it, or writes nothing when it is null.
+// its zero-terminated pattern list.
 void build_ascending_hole_patterns();
-void build_descending_hole_patterns(std::FILE* done_line = stdout);
+void build_descending_hole_patterns();
 
 // The same for any board's tables, of any width, with the records taken from store.
 template <typename Board>

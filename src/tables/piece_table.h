@@ -69,7 +69,8 @@ inline constexpr int FirstHighIndex = HalfBits;
 inline constexpr int FirstHighCell = FirstHighIndex - ShiftOffset;
 inline constexpr int LastLowCell = HalfBits - 1;
 
-// Placements of one piece under one anchor that the build can hold.
+// Placements of one piece under one anchor that a list may hold: the search's late stage
+// copies one such list into a fixed array of this length.
 inline constexpr std::size_t AnchorCapacity = 200;
 
 // Contract: PieceTables[k] is zero on entry; fills all of its fields. For the symmetry piece
