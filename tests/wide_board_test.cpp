@@ -1,5 +1,6 @@
-// Boards of more than 64 cells: the word sets against std::bitset, and counts of boards that
-// cross each word boundary against a transfer-matrix count written here.
+// Boards of more than 64 cells: word sets against std::bitset, counts against other truths.
+//
+// Boards that cross each word boundary are counted against a transfer matrix written here.
 #include <gtest/gtest.h>
 
 #include <algorithm>

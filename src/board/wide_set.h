@@ -1,5 +1,6 @@
-// Cell sets of several 64-bit words: the boards of more than 64 cells, and the cell masks of
-// the rooms above the engine, which hold a board of any width the engine has.
+// Cell sets of several 64-bit words: the boards of more than 64 cells, and the rooms' cell masks.
+//
+// The rooms above the engine keep every set in the widest form, so that none truncates one.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// The depth-first packing search, written once for both scan directions.
+// The depth-first packing search, written once for each direction, board width and pieces form.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,12 @@
 namespace cubepack {
 
 // Descending: fills the highest empty cell of an unshifted board first; its late stage
-//   keeps the low word (cells 0..31) once the target cell is 31 or lower.
+//   keeps the low 32-bit word (cells 0..31) once the target cell is 31 or lower.
 // Ascending: fills the lowest empty cell of a shifted board first; its late stage keeps the
-//   high word (cells 28..59) once the target index is 32 or more.
+//   board's last 32 bits (cells 28..59 of the built-in box) once the target is among them.
+// On a board of several words the words already passed are carried down with the rest: a
+// 60-cell puzzle searched on two words takes 0 to 7 % longer than on one, so dropping them
+// would gain less than that.
 enum class Direction { Descending, Ascending };
 
 // How close to its far end a scan may go: the last MinCells positions are never tested. By

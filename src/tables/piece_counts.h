@@ -1,5 +1,4 @@
-// The pieces left as counts: the search's other way to know them, for puzzles whose piece-set
-// graph would be too large.
+// The pieces left as counts, the search's other form of them where the graph would be too large.
 #pragma once
 
 #include <array>
