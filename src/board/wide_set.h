@@ -30,7 +30,7 @@ struct WideSet {
     std::array<std::uint64_t, Words> w{};
 
     constexpr WideSet() = default;
-    constexpr WideSet(std::uint64_t low) : w{} { w[0] = low; } // NOLINT: implicit on purpose
+    constexpr WideSet(std::uint64_t low) : w{} { w[0] = low; } // implicit, as said above
 
     [[nodiscard]] static constexpr WideSet single(int i) {
         WideSet s;

@@ -43,7 +43,7 @@ using AnyPieceSetNode =
 enum class ScanBound : std::uint8_t { FourCells, OneCell };
 
 struct WorkPart {
-    AnyPieceSetNode node;   // null: no piece left
+    AnyPieceSetNode node;   // the pieces left, and so the board's width
     BoardMask board;        // in the node's width; shifted when the direction is ascending
     std::int32_t start = 0; // where the scan for the next target begins
     Direction direction = Direction::Descending;
