@@ -132,6 +132,64 @@ TEST(PuzzleCommandsTest, ShowIndexDrawsThatLineOfThePuzzlesList) {
     EXPECT_EQ(past.err, "cubepack: --index 481: the list has only 480 packings\n");
 }
 
+// A board of four words, 22 copies of one bar: the list is what count counts, check takes
+// every line of it and finds the rotated copies in the list of every packing, show draws one.
+TEST(PuzzleCommandsTest, AWidePuzzleListsChecksAndShows) {
+    const std::string bars = scratch_path("bars-6x22.txt");
+    write_file(bars, "box 6 22 1\npiece I 22 : 0,0,0 1,0,0 2,0,0 3,0,0 4,0,0 5,0,0\n");
+    const ChildRun count = run_cubepack({"count", "-j", "2", "--puzzle", bars});
+    ASSERT_EQ(count.status, 0) << count.err;
+    const ChildRun list = run_cubepack({"list", "-j", "2", "--puzzle", bars});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::vector<std::string> lines = split_lines(list.out);
+    EXPECT_EQ(std::to_string(lines.size()), total_of(count));
+    for (const std::string& line : lines) ASSERT_EQ(line.size(), 132U);
+    const std::string listed = scratch_path("bars.list");
+    write_file(listed, list.out);
+    const ChildRun check = run_cubepack({"check", "--puzzle", bars, listed});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, total_of(count) + " lines read: " + total_of(count) +
+                             " valid, 0 invalid, 0 duplicates\n");
+    // Every packing: the 6 x 22 bar tilings go 1, 1, 1, 1, 1, 2, 3, 4, ... (each n the sum of
+    // n - 1 and n - 6), 119 at 22; check finds the reduced list's packings among them.
+    const ChildRun all = run_cubepack({"list", "--all", "--puzzle", bars});
+    write_file(listed, all.out);
+    EXPECT_EQ(split_lines(all.out).size(), 119U);
+    const ChildRun check_all = run_cubepack({"check", "--puzzle", bars, listed});
+    EXPECT_EQ(check_all.out.rfind("119 lines read: " + total_of(count) + " valid, 0 invalid", 0),
+              0U)
+        << check_all.out;
+    const std::string svg = scratch_path("bars.svg");
+    const ChildRun show =
+        run_cubepack({"show", "--color", "never", "--puzzle", bars, "--svg", svg, lines.back()});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(split_lines(show.out).size(), 23U); // the layer's heading and its 22 rows
+    EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
+}
+
+// More pieces than the text form has characters: counted, but neither listed, shown nor
+// checked, each refusal naming the limit.
+TEST(PuzzleCommandsTest, APuzzleOfMorePiecesThanCharactersIsCountedOnly) {
+    const std::string many = scratch_path("many-pieces.txt");
+    write_file(many, "box 1 80 1\npiece M 80 : 0,0,0\n");
+    const ChildRun count = run_cubepack({"count", "--all", "--puzzle", many});
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(total_of(count), "1");
+    const std::string refusal = many +
+                                ": the puzzle has 80 pieces, and a packing's text form writes each "
+                                "with a character of its own: at most 75 pieces can be listed, "
+                                "shown or checked\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "--puzzle", many},
+          std::vector<std::string>{"show", "--index", "1", "--puzzle", many},
+          std::vector<std::string>{"show", "--puzzle", many, std::string(80, 'M')},
+          std::vector<std::string>{"check", "--puzzle", many}}) {
+        const ChildRun run = run_cubepack(args);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.err, refusal) << args[0];
+    }
+}
+
 TEST(PuzzleCommandsTest, BenchChecksEveryRunAgainstTheWarmUp) {
     const ChildRun run =
         run_cubepack({"bench", "-r", "2", "-j", "2", "--puzzle", example("soma-3x3x3.txt")});

@@ -22,11 +22,13 @@ puzzle::Puzzle read_case(const std::string& puzzle) {
 }
 
 CountRun count(const puzzle::Puzzle& p, bool all, int workers = 1,
-               JobScope::Directions directions = JobScope::Directions::Rule) {
+               JobScope::Directions directions = JobScope::Directions::Rule,
+               bool count_pieces = false) {
     JobScope scope;
     scope.puzzle = &p;
     scope.all = all;
     scope.directions = directions;
+    scope.count_pieces = count_pieces;
     PoolOptions pool;
     pool.workers = workers;
     return count_packings(pool, scope);
@@ -86,6 +88,20 @@ TEST(PuzzleEngineTest, CountsMatchTheReferenceCounterByEveryMethod) {
             EXPECT_EQ(all.method, CountMethod::All);
             EXPECT_EQ(all.total, truth.all);
         }
+    }
+}
+
+// The search that counts the pieces left, which puzzles of many types take, on the puzzles
+// whose graph fits: the same counts by every method, on one worker and on three.
+TEST(PuzzleEngineTest, CountingThePiecesLeftGivesTheGraphsCounts) {
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.puzzle);
+        const puzzle::Puzzle p = read_case(c.puzzle);
+        const puzzle::ReferenceCount truth = puzzle::reference_count(p);
+        const CountRun reduced = count(p, false, 1, JobScope::Directions::Rule, true);
+        EXPECT_EQ(reduced.method, c.method);
+        EXPECT_EQ(reduced.total, truth.orbits);
+        EXPECT_EQ(count(p, true, 3, JobScope::Directions::Rule, true).total, truth.all);
     }
 }
 

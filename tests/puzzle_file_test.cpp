@@ -31,28 +31,13 @@ struct BadFile {
     std::string expected; // the whole line the caller prints
 };
 
-// 33 piece names, for the file with one type too many.
+// 65 piece names, for the file with one type too many.
 std::string many_types() {
     std::string text = "box 4 4 4\n";
-    const std::string names = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg";
+    const std::string names =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%";
     for (const char n : names) text += std::string("piece ") + n + " : 0,0,0\n";
     return text;
-}
-
-// Nineteen pieces of distinct forms, the size of the graph of what is left (2^19 piece sets)
-// over the engine's limit although the pieces are fewer than the limits on types and pieces.
-std::string many_piece_sets() {
-    return "box 4 4 4\n"
-           "piece A : 0,0,0\npiece B : 0,0,0 1,0,0\n"
-           "piece C : 0,0,0 1,0,0 2,0,0\npiece D : 0,0,0 1,0,0 0,1,0\n"
-           "piece E : 0,0,0 1,0,0 2,0,0 3,0,0\npiece F : 0,0,0 1,0,0 0,1,0 1,1,0\n"
-           "piece G : 0,0,0 1,0,0 2,0,0 1,1,0\npiece H : 0,0,0 1,0,0 2,0,0 0,1,0\n"
-           "piece I : 0,0,0 1,0,0 1,1,0 2,1,0\npiece J : 0,0,0 1,0,0 0,1,0 0,0,1\n"
-           "piece K : 0,0,0 1,0,0 1,1,0 1,1,1\npiece L : 0,0,0 1,0,0 0,1,0 0,1,1\n"
-           "piece M : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\npiece N : 0,0,0 2,0,0 0,1,0 1,1,0 2,1,0\n"
-           "piece O : 0,0,0 0,1,0 0,2,0 1,2,0 2,2,0\npiece P : 0,0,0 0,1,0 1,1,0 1,2,0 2,2,0\n"
-           "piece Q : 1,0,0 0,1,0 1,1,0 2,1,0 1,2,0\npiece R : 0,0,0 1,0,0 2,0,0 1,1,0 1,2,0\n"
-           "piece S : 1,0,0 2,0,0 0,1,0 1,1,0 1,2,0\n";
 }
 
 TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
@@ -72,9 +57,9 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
                                   "1000000)"},
         {"box 2 0 1\n", "bad.txt:1: box side 0: every side must be at least 1"},
         {"box -2 1 1\n", "bad.txt:1: box side -2: every side must be at least 1"},
-        {"box 5 5 3\n", "bad.txt:1: box 5 5 3 has 75 cells, more than the 64 the engine handles"},
+        {"box 8 8 9\n", "bad.txt:1: box 8 8 9 has 576 cells, more than the 512 the engine handles"},
         {"box 1000000 1000000 1000000\n",
-         "bad.txt:1: box 1000000 1000000 1000000 has 1000000000000000000 cells, more than the 64 "
+         "bad.txt:1: box 1000000 1000000 1000000 has 1000000000000000000 cells, more than the 512 "
          "the engine handles"},
         {"box 2 2\n", "bad.txt:1: box takes three numbers, the sides X Y Z, not 2"},
         {"box 2 1 1\npiece A 2 : 0,0,0\nbox 2 1 1\n",
@@ -98,7 +83,7 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {"shape 3 1 1\nx x\n",
          "bad.txt:2: row 'x x' holds ' ': a row holds only x (a cell) and . (no cell)"},
         {"shape 2 1 1\n..\n", "bad.txt:1: the shape has no cell to fill (no x)"},
-        {"shape 9 9 1\n", "bad.txt:1: shape 9 9 1 has 81 cells, more than the 64 the engine "
+        {"shape 23 23 1\n", "bad.txt:1: shape 23 23 1 has 529 cells, more than the 512 the engine "
                           "handles"},
         // Pieces.
         {"box 2 1 1\npiece A :\n", "bad.txt:2: piece A has no cells"},
@@ -107,13 +92,13 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
          "or 'layers X Y Z' and rows"},
         {"box 2 1 1\npiece : 0,0,0 1,0,0\n", "bad.txt:2: piece needs a name"},
         {"box 2 1 1\npiece AB : 0,0,0 1,0,0\n",
-         "bad.txt:2: piece name 'AB' must be one letter or digit"},
-        {"box 2 1 1\npiece * : 0,0,0 1,0,0\n",
-         "bad.txt:2: piece name '*' must be one letter or digit"},
+         "bad.txt:2: piece name 'AB' must be one letter, digit or one of !$%&*+-=?@^_~"},
+        {"box 2 1 1\npiece / : 0,0,0 1,0,0\n",
+         "bad.txt:2: piece name '/' must be one letter, digit or one of !$%&*+-=?@^_~"},
         {"box 2 1 1\npiece A 1 2 : 0,0,0 1,0,0\n",
          "bad.txt:2: piece takes a name and at most a number of copies before ':', not '2'"},
-        {"box 2 1 1\npiece A 0 : 0,0,0\n", "bad.txt:2: copies must be from 1 to 64, not 0"},
-        {"box 4 4 4\npiece A 65 : 0,0,0\n", "bad.txt:2: copies must be from 1 to 64, not 65"},
+        {"box 2 1 1\npiece A 0 : 0,0,0\n", "bad.txt:2: copies must be from 1 to 256, not 0"},
+        {"box 8 8 8\npiece A 257 : 0,0,0\n", "bad.txt:2: copies must be from 1 to 256, not 257"},
         {"box 2 1 1\npiece A two : 0,0,0\n", "bad.txt:2: copies 'two' is not a whole number"},
         {"box 2 1 1\npiece A : 0,0\n", "bad.txt:2: cell '0,0' must be x,y,z: three whole numbers"},
         {"box 2 1 1\npiece A : 0,0,0,0\n",
@@ -143,20 +128,17 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {"box 2 2 1\npiece A : 0,0,0 1,0,0\npiece B : 7,7,7 7,8,7\n",
          "bad.txt:3: piece B is piece A turned; identical pieces are one piece with copies, as in "
          "'piece A 2 : ...'"},
-        {many_types(), "bad.txt:34: more than 32 piece types; the engine handles at most 32"},
-        {"box 4 4 4\npiece A 40 : 0,0,0\npiece B 30 : 0,0,0 1,0,0\n",
-         "bad.txt:3: more than 64 pieces in all, copies counted; the engine handles at most 64"},
-        {many_piece_sets(), "bad.txt:20: the pieces up to piece S make 524288 piece sets (the "
-                            "product of copies + 1 over the types); the engine handles at most "
-                            "262144"},
+        {many_types(), "bad.txt:66: more than 64 piece types; the engine handles at most 64"},
+        {"box 8 8 8\npiece A 200 : 0,0,0\npiece B 60 : 0,0,0 1,0,0\n",
+         "bad.txt:3: more than 256 pieces in all, copies counted; the engine handles at most 256"},
         // Pieces drawn in layers.
         {"box 2 2 1\npiece A layers 2 2 1\nxx\n",
          "bad.txt:2: the drawing takes 2 rows (Y*Z), found 1"},
         {"box 1 1 1\npiece A layers 2 1 1\n..\n", "bad.txt:2: piece A has no cells (no x)"},
         {"box 2 1 1\npiece A layers 2 1\nxx\n",
          "bad.txt:2: layers takes three numbers, the sides X Y Z, not 2"},
-        {"box 4 4 4\npiece A layers 8 8 2\n",
-         "bad.txt:2: layers 8 8 2 has 128 cells, more than the 64 a piece may have"},
+        {"box 4 4 4\npiece A layers 8 8 9\n",
+         "bad.txt:2: layers 8 8 9 has 576 cells, more than the 512 a piece may have"},
         {"box 2 1 1\npiece A layers 2 1 1\nx.x\n",
          "bad.txt:3: row 'x.x' has 3 characters; the drawing is 2 wide"},
         {"box 2 1 1\npiece A layers 2 1 1\nxx\nxx\n",
@@ -322,7 +304,7 @@ TEST(PuzzleFileTest, EveryExampleReads) {
         const PuzzleRead r = read_puzzle_file(example(e.file));
         ASSERT_TRUE(r.ok()) << r.error.text();
         EXPECT_EQ(r.puzzle->box, e.box) << e.file;
-        EXPECT_EQ(std::popcount(r.puzzle->target), e.cells) << e.file;
+        EXPECT_EQ(r.puzzle->target.count(), e.cells) << e.file;
         EXPECT_EQ(r.puzzle->pieces.size(), e.types) << e.file;
         EXPECT_EQ(r.puzzle->piece_count(), e.pieces) << e.file;
     }

@@ -201,7 +201,7 @@ TEST(PuzzleGeometryTest, OnTheBuiltInBoxTheGroupIsTheEnginesThreeHalfTurns) {
         const CellMask s = random.next() & all_cells(60);
         std::set<CellMask> ours;
         for (const BoxRotation& g : group) ours.insert(rotate(g, s));
-        const CellSet e = CellSet::from_bits(s);
+        const CellSet e = CellSet::from_bits(s.w[0]);
         const std::set<CellMask> engine{s, half_turn_about_x(e).bits(), half_turn_about_y(e).bits(),
                                         half_turn_about_z(e).bits()};
         EXPECT_EQ(ours, engine);
@@ -242,8 +242,8 @@ TEST(PuzzleGeometryTest, PlacementsStayInsideTheShape) {
     const Puzzle p = read_example("pentominoes-8x8-hole.txt");
     for (const PieceType& t : p.pieces)
         for (const CellMask m : placements(p.box, p.target, t.cubes)) {
-            EXPECT_EQ(m & ~p.target, 0U);
-            EXPECT_EQ(std::popcount(m), 5);
+            EXPECT_TRUE((m & ~p.target).empty());
+            EXPECT_EQ(m.count(), 5);
         }
 }
 

@@ -87,24 +87,24 @@ private:
             found_.push_back(text_);
             return;
         }
-        const int empty = std::countr_one(filled);
+        const int empty = (~filled).lowest();
         const Cube at = puzzle_.box.cube(empty);
         for (std::size_t t = 0; t < orientations_.size(); ++t) {
             if (used_[t] == puzzle_.pieces[t].copies) continue;
             for (const std::vector<Cube>& shape : orientations_[t]) {
-                CellMask cells = 0;
+                CellMask cells;
                 bool fits = true;
                 for (const Cube& c : shape) {
                     const Cube p{c.x - shape[0].x + at.x, c.y - shape[0].y + at.y,
                                  c.z - shape[0].z + at.z};
                     fits =
-                        fits && puzzle_.box.holds(p) && (filled >> puzzle_.box.cell(p) & 1U) == 0;
-                    if (fits) cells |= CellMask{1} << puzzle_.box.cell(p);
+                        fits && puzzle_.box.holds(p) && !filled.test(puzzle_.box.cell(p));
+                    if (fits) cells.set(puzzle_.box.cell(p));
                 }
                 if (!fits) continue;
                 const char ch = characters_[t][static_cast<std::size_t>(used_[t]++)];
                 for (std::size_t c = 0; c < text_.size(); ++c)
-                    if ((cells >> c & 1U) != 0) text_[c] = ch;
+                    if (cells.test(static_cast<int>(c))) text_[c] = ch;
                 search(filled | cells);
                 --used_[t];
             }

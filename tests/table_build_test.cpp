@@ -174,24 +174,25 @@ PuzzleLayout built_in_layout() {
     layout.box_x = BoxX;
     layout.box_y = BoxY;
     layout.box_z = BoxZ;
-    layout.target = FullBox;
+    layout.target = BoardMask(FullBox.bits());
     const auto buffer = std::make_unique<PlacementBuffer>();
     for (int k = 0; k < PieceCount; ++k) {
         OrientationList orientations = orientation_list_of(k);
         generate_orientations(orientations);
         generate_placements(orientations, *buffer);
         PieceTypePlacements type;
-        for (const CellSet* p = buffer->data(); !p->empty(); ++p) type.placements.push_back(*p);
+        for (const CellSet* p = buffer->data(); !p->empty(); ++p)
+            type.placements.push_back(BoardMask(p->bits()));
         layout.types.push_back(std::move(type));
     }
     layout.symmetry_type = SymmetryPiece;
     CellImage identity{};
-    for (std::size_t c = 0; c < BitPositions; ++c) identity[c] = static_cast<std::uint8_t>(c);
+    for (std::size_t c = 0; c < identity.size(); ++c) identity[c] = static_cast<std::uint16_t>(c);
     layout.rotations.push_back(identity);
     for (CellSet (*turn)(CellSet) : {half_turn_about_z, half_turn_about_y, half_turn_about_x}) {
         CellImage image = identity;
         for (std::size_t c = 0; c < CellCount; ++c)
-            image[c] = static_cast<std::uint8_t>(lowest_cell(turn(SingleBit64[c])));
+            image[c] = static_cast<std::uint16_t>(lowest_cell(turn(SingleBit64[c])));
         layout.rotations.push_back(image);
     }
     return layout;
@@ -199,7 +200,7 @@ PuzzleLayout built_in_layout() {
 
 // A puzzle's tables by value: the filed lists, then the nodes depth first, each new one with
 // the types of its entries and a node met before as its number in that order.
-std::vector<std::uint64_t> puzzle_contents(const PuzzleTables& tables) {
+std::vector<std::uint64_t> puzzle_contents(const PuzzleTables<CellSet>& tables) {
     enum Tag : std::uint64_t { Null = 1ULL << 32, NewNode = 2ULL << 32, SeenNode = 3ULL << 32 };
     std::vector<std::uint64_t> out = table_contents(tables.tables());
     std::map<PieceSetNode, std::uint64_t> seen;
@@ -222,7 +223,7 @@ std::vector<std::uint64_t> puzzle_contents(const PuzzleTables& tables) {
 // shared scratch shows only when both threads are in the same step, hence a few rounds.
 TEST(TableBuildConcurrency, TwoPuzzleBuildsAtOnceMatchOneAlone) {
     const PuzzleLayout layout = built_in_layout();
-    const std::vector<std::uint64_t> alone = puzzle_contents(PuzzleTables(layout));
+    const std::vector<std::uint64_t> alone = puzzle_contents(PuzzleTables<CellSet>(layout));
     ASSERT_GT(alone.size(), 10000U);
 
     for (int round = 0; round < 10; ++round) {
@@ -230,7 +231,7 @@ TEST(TableBuildConcurrency, TwoPuzzleBuildsAtOnceMatchOneAlone) {
         std::latch start(2);
         const auto build = [&](std::size_t i) {
             start.arrive_and_wait();
-            together[i] = puzzle_contents(PuzzleTables(layout));
+            together[i] = puzzle_contents(PuzzleTables<CellSet>(layout));
         };
         std::thread other(build, 0);
         build(1);

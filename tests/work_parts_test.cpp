@@ -25,6 +25,11 @@ using test::ItemPackings;
 
 inline SolutionCounter ItemCounter;
 
+// The built-in job's cells, on its one-word board.
+CellSet cells_of(const BoardMask& m) {
+    return BoardTraits<CellSet>::from_mask(m);
+}
+
 PoolOptions on_workers(int workers) {
     PoolOptions options;
     options.workers = workers;
@@ -48,7 +53,7 @@ protected:
         std::uint32_t best = 0;
         bool found = false;
         for (std::uint32_t i = 0; i < ItemPackings.size(); ++i)
-            if (direction_of(job.list[i]) == d &&
+            if (direction_of(cells_of(job.list[i])) == d &&
                 (!found || ItemPackings[i] < ItemPackings[best])) {
                 best = i;
                 found = true;
@@ -65,18 +70,18 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
         ASSERT_LE(job.parts[i - 1].item, job.parts[i].item);
     EXPECT_EQ(job.parts.back().item, 39U);
     for (const WorkPart& p : job.parts) {
-        ASSERT_EQ(p.direction, direction_of(job.list[p.item]));
+        ASSERT_EQ(p.direction, direction_of(cells_of(job.list[p.item])));
         ASSERT_EQ(p.step_count, DefaultSplitDepth);
         // The part's board is the item plus its steps' cells, which do not overlap; the
         // cells past the box are full from the start.
-        CellSet cells = job.list[p.item];
+        CellSet cells = cells_of(job.list[p.item]);
         int covered = std::popcount(cells.bits());
         for (int s = 0; s < p.step_count; ++s) {
-            cells = cells | p.steps[static_cast<std::size_t>(s)].cells;
-            covered += std::popcount(p.steps[static_cast<std::size_t>(s)].cells.bits());
+            cells = cells | cells_of(p.steps[static_cast<std::size_t>(s)].cells);
+            covered += p.steps[static_cast<std::size_t>(s)].cells.count();
         }
         ASSERT_EQ(std::popcount(cells.bits()), covered);
-        ASSERT_EQ(unshifted_cells(p.direction, p.board) & FullBox, cells);
+        ASSERT_EQ(unshifted_cells(p.direction, cells_of(p.board), p.shift) & FullBox, cells);
     }
 }
 
@@ -87,7 +92,7 @@ TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
     for (const Direction d : {Direction::Ascending, Direction::Descending}) {
         const std::uint32_t item = cheapest_item(d);
         ItemCounter.value = 0;
-        search_work_item<ItemCounter>(job.start, job.list[item]);
+        search_work_item<ItemCounter>(std::get<PieceSetNode>(job.start), cells_of(job.list[item]));
         ASSERT_EQ(ItemCounter.value, ItemPackings[item]);
         for (const int depth : {1, MaxSplitDepth}) {
             JobScope scope;
@@ -139,12 +144,12 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
                 ++cells[static_cast<std::size_t>(c - 'A')];
             }
             ASSERT_EQ(cells, PieceCells) << line;
-            for (std::uint64_t b = job.list[item].bits(); b != 0; b &= b - 1)
+            for (std::uint64_t b = cells_of(job.list[item]).bits(); b != 0; b &= b - 1)
                 ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
                           job.characters[static_cast<std::size_t>(job.pivot)][0]);
             for (int s = 0; s < p->step_count; ++s) {
                 const PlacedPiece& step = p->steps[static_cast<std::size_t>(s)];
-                for (std::uint64_t b = step.cells.bits(); b != 0; b &= b - 1)
+                for (std::uint64_t b = cells_of(step.cells).bits(); b != 0; b &= b - 1)
                     ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
                               job.characters[static_cast<std::size_t>(step.piece)][0]);
             }

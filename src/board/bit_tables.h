@@ -6,10 +6,15 @@
 #include <cstdint>
 
 #include "board/cell_set.h"
+#include "board/wide_set.h"
 
 namespace cubepack {
 
 using CellTable = std::array<CellSet, BitPositions>;
+
+// One set for each position of a board of any width.
+template <typename Board>
+using BoardTable = std::array<Board, static_cast<std::size_t>(board_positions<Board>)>;
 
 // SingleBit64[i]: bit i alone. The searches test one cell with a table read and an AND
 // instead of a variable 64-bit shift.
@@ -40,16 +45,17 @@ inline constexpr std::array<HalfSet, BitPositions> SingleBit32 = [] {
 }();
 
 // The face neighbours of every cell of an X x Y x Z box (cell x + X*y + X*Y*z) inside the
-// box; the entries past the last cell are empty.
-constexpr CellTable face_neighbours(int bx, int by, int bz) {
-    CellTable t{};
+// box, on a board of any width; the entries past the last cell are empty.
+template <typename Board = CellSet>
+constexpr BoardTable<Board> face_neighbours(int bx, int by, int bz) {
+    BoardTable<Board> t{};
     const auto bit = [&](int x, int y, int z) {
-        return SingleBit64[static_cast<std::size_t>(x + bx * y + bx * by * z)];
+        return BoardTraits<Board>::single(x + bx * y + bx * by * z);
     };
     for (int z = 0; z < bz; ++z)
         for (int y = 0; y < by; ++y)
             for (int x = 0; x < bx; ++x) {
-                CellSet n{};
+                Board n{};
                 if (x + 1 < bx) n = n | bit(x + 1, y, z);
                 if (x > 0) n = n | bit(x - 1, y, z);
                 if (y > 0) n = n | bit(x, y - 1, z);

@@ -31,6 +31,9 @@ struct OutputClosed {};
 
 int run_list(ListOptions options) {
     if (const int status = load_job_puzzle(options.job); status != ExitSuccess) return status;
+    if (const puzzle::Puzzle* p = options.job.scope.puzzle; p != nullptr)
+        if (const int status = require_text_form(*p, options.job.puzzle.path); status != ExitSuccess)
+            return status;
     // A reader that goes away is an EPIPE to handle, not a signal that kills the run.
     std::signal(SIGPIPE, SIG_IGN);
     OrderedOutput output(write_to_stdout, options.limit);

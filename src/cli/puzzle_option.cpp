@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "puzzle/builtin_puzzle.h"
+#include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_file.h"
 
 namespace cubepack::cli {
@@ -49,7 +50,15 @@ std::optional<puzzle::Puzzle> chosen_puzzle(const std::string& path) {
         std::fprintf(stderr, "%s\n", r.error.text().c_str());
         return std::nullopt;
     }
+    if (require_text_form(*r.puzzle, path) != ExitSuccess) return std::nullopt;
     return std::move(r.puzzle);
+}
+
+int require_text_form(const puzzle::Puzzle& puzzle, const std::string& path) {
+    const std::string problem = puzzle::text_form_problem(puzzle);
+    if (problem.empty()) return ExitSuccess;
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), problem.c_str());
+    return ExitUsage;
 }
 
 std::string puzzle_label(const PuzzleChoice& choice) {

@@ -31,6 +31,11 @@ int load_puzzle(PuzzleChoice& choice, JobScope& scope);
 // "FILE:LINE: reason" on standard error: the caller stops with ExitUsage.
 std::optional<puzzle::Puzzle> chosen_puzzle(const std::string& path);
 
+// For list, show and check, which write or read packings in their text form: ExitSuccess,
+// or, for a puzzle with more pieces than the text form has characters, "FILE: reason" on
+// standard error and ExitUsage.
+int require_text_form(const puzzle::Puzzle& puzzle, const std::string& path);
+
 // What the JSON output names the puzzle by: its path, or "built-in".
 std::string puzzle_label(const PuzzleChoice& choice);
 

@@ -205,6 +205,10 @@ int show_list_line(const ShowOptions& options, const packing::PuzzleRules& rules
         options.index);
     JobOptions job = options.job;
     if (const int status = load_job_puzzle(job); status != ExitSuccess) return status;
+    if (job.scope.puzzle != nullptr)
+        if (const int status = require_text_form(*job.scope.puzzle, job.puzzle.path);
+            status != ExitSuccess)
+            return status;
     list_packings(job, output);
     if (output.lines_written() < options.index) {
         std::fprintf(stderr, "%s: --index %" PRIu64 ": the list has only %" PRIu64 " packings\n",

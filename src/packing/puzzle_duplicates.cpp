@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <tuple>
 
 namespace cubepack::packing {
 namespace {
@@ -34,7 +36,9 @@ PuzzleCanonicalForm canonical_form(const PuzzleRules& rules, const PuzzlePacking
 
 PuzzleDuplicateFinder::PuzzleDuplicateFinder(const PuzzleRules& rules)
     : rules_(rules),
-      bits_(std::max(1, static_cast<int>(std::bit_width(rules.copies().size() - 1)))) {}
+      bits_(std::max(1, static_cast<int>(std::bit_width(rules.copies().size() - 1)))),
+      words_(static_cast<std::size_t>((rules.puzzle().target.count() * bits_ + WordBits - 1) /
+                                      WordBits)) {}
 
 std::size_t PuzzleDuplicateFinder::KeyHash::operator()(const Key& key) const noexcept {
     std::uint64_t h = 0x9E3779B97F4A7C15ULL;
@@ -45,53 +49,72 @@ std::size_t PuzzleDuplicateFinder::KeyHash::operator()(const Key& key) const noe
     return static_cast<std::size_t>(h ^ (h >> 31));
 }
 
-PuzzleDuplicateFinder::Key PuzzleDuplicateFinder::pack(const PuzzlePacking& packing) const {
-    Key key{};
+std::size_t PuzzleDuplicateFinder::KeyHash::operator()(const std::string& key) const noexcept {
+    return std::hash<std::string>{}(key);
+}
+
+PuzzleDuplicateFinder::WideKey PuzzleDuplicateFinder::pack(const PuzzlePacking& packing) const {
+    WideKey key{};
     int bit = 0;
-    for (puzzle::CellMask t = rules_.puzzle().target; t != 0; t &= t - 1) {
-        const std::uint64_t copy = packing.cells[static_cast<std::size_t>(std::countr_zero(t))];
+    rules_.puzzle().target.for_each([&](int cell) {
+        const std::uint64_t copy = packing.cells[static_cast<std::size_t>(cell)];
         key[static_cast<std::size_t>(bit / WordBits)] |= copy << (bit % WordBits);
         // A number may straddle two words.
         if (bit % WordBits + bits_ > WordBits)
             key[static_cast<std::size_t>(bit / WordBits + 1)] |=
                 copy >> (WordBits - bit % WordBits);
         bit += bits_;
-    }
+    });
     return key;
 }
 
-PuzzlePacking PuzzleDuplicateFinder::unpack(const Key& key) const {
+PuzzlePacking PuzzleDuplicateFinder::unpack(const WideKey& key) const {
     PuzzlePacking packing;
     const std::uint64_t mask = (std::uint64_t{1} << bits_) - 1;
     int bit = 0;
-    for (puzzle::CellMask t = rules_.puzzle().target; t != 0; t &= t - 1) {
+    rules_.puzzle().target.for_each([&](int cell) {
         std::uint64_t copy = key[static_cast<std::size_t>(bit / WordBits)] >> (bit % WordBits);
         if (bit % WordBits + bits_ > WordBits)
             copy |= key[static_cast<std::size_t>(bit / WordBits + 1)]
                     << (WordBits - bit % WordBits);
-        packing.cells[static_cast<std::size_t>(std::countr_zero(t))] =
-            static_cast<std::uint8_t>(copy & mask);
+        packing.cells[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(copy & mask);
         bit += bits_;
-    }
+    });
     return packing;
+}
+
+std::optional<PuzzleDuplicateFinder::Sighting>
+PuzzleDuplicateFinder::find_or_add(const WideKey& key, Sighting sighting) {
+    if (words_ <= std::tuple_size_v<Key>) {
+        Key small{};
+        std::copy_n(key.begin(), small.size(), small.begin());
+        const auto [it, inserted] = seen_.try_emplace(small, sighting);
+        if (inserted) return std::nullopt;
+        return it->second;
+    }
+    std::string bytes(words_ * sizeof(std::uint64_t), '\0');
+    std::memcpy(bytes.data(), key.data(), bytes.size());
+    const auto [it, inserted] = seen_wide_.try_emplace(std::move(bytes), sighting);
+    if (inserted) return std::nullopt;
+    return it->second;
 }
 
 std::optional<Repeat> PuzzleDuplicateFinder::add(const PuzzlePacking& packing, LinePlace place) {
     const PuzzleCanonicalForm canonical = canonical_form(rules_, packing);
-    const Key key = pack(canonical.packing);
-    const auto [it, inserted] =
-        seen_.try_emplace(key, Sighting{place, static_cast<std::uint8_t>(canonical.rotation)});
-    if (inserted) return std::nullopt;
+    const WideKey key = pack(canonical.packing);
+    const std::optional<Sighting> seen =
+        find_or_add(key, Sighting{place, static_cast<std::uint8_t>(canonical.rotation)});
+    if (!seen) return std::nullopt;
 
     // Rebuild the first packing from the stored form to name the turn between the two.
-    const PuzzlePacking first = rules_.rotate(unpack(key), inverse_of(rules_, it->second.rotation));
+    const PuzzlePacking first = rules_.rotate(unpack(key), inverse_of(rules_, seen->rotation));
     std::string how = "turned by a rotation of the box";
     for (std::size_t g = 0; g < rules_.group().size(); ++g)
         if (rules_.rotate(first, g) == packing) {
             how = rules_.describe_rotation(g);
             break;
         }
-    return Repeat{it->second.place, how};
+    return Repeat{seen->place, how};
 }
 
 } // namespace cubepack::packing

@@ -43,26 +43,33 @@ public:
     // grows by one entry per distinct packing, about 90 bytes.
     std::optional<Repeat> add(const PuzzlePacking& packing, LinePlace place);
 
-    [[nodiscard]] std::size_t distinct() const { return seen_.size(); }
+    [[nodiscard]] std::size_t distinct() const { return seen_.size() + seen_wide_.size(); }
 
 private:
     // A copy's number in as few bits as the copies need, for the target's cells only (the
-    // others are the same in every packing): at most 64 cells of 6 bits.
+    // others are the same in every packing): up to 64 cells of 6 bits in the small key that
+    // most puzzles need, any board in the words of a wide key.
+    using WideKey = std::array<std::uint64_t, puzzle::MaxCells * 8 / 64>;
     using Key = std::array<std::uint64_t, 6>;
     struct KeyHash {
         std::size_t operator()(const Key& key) const noexcept;
+        std::size_t operator()(const std::string& key) const noexcept;
     };
     struct Sighting {
         LinePlace place;
         std::uint8_t rotation = 0;
     };
 
-    [[nodiscard]] Key pack(const PuzzlePacking& packing) const;
-    [[nodiscard]] PuzzlePacking unpack(const Key& key) const;
+    [[nodiscard]] WideKey pack(const PuzzlePacking& packing) const;
+    [[nodiscard]] PuzzlePacking unpack(const WideKey& key) const;
+    // The first sighting of key, entered now with sighting when there is none.
+    std::optional<Sighting> find_or_add(const WideKey& key, Sighting sighting);
 
     const PuzzleRules& rules_;
     int bits_ = 1;
+    std::size_t words_ = 1; // of a key
     std::unordered_map<Key, Sighting, KeyHash> seen_;
+    std::unordered_map<std::string, Sighting, KeyHash> seen_wide_; // the key's bytes
 };
 
 } // namespace cubepack::packing

@@ -15,20 +15,18 @@ namespace {
 using puzzle::CellMask;
 using puzzle::Cube;
 
-std::string cell_list(CellMask cells) {
+std::string cell_list(const CellMask& cells) {
     std::string text;
-    for (int c = 0; cells != 0; ++c, cells >>= 1)
-        if ((cells & 1U) != 0) {
-            if (!text.empty()) text += ',';
-            text += std::to_string(c);
-        }
+    cells.for_each([&](int c) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(c);
+    });
     return text;
 }
 
-std::vector<Cube> cubes_of(const puzzle::BoxSize& box, CellMask cells) {
+std::vector<Cube> cubes_of(const puzzle::BoxSize& box, const CellMask& cells) {
     std::vector<Cube> cubes;
-    for (int c = 0; cells != 0; ++c, cells >>= 1)
-        if ((cells & 1U) != 0) cubes.push_back(box.cube(c));
+    cells.for_each([&](int c) { cubes.push_back(box.cube(c)); });
     return cubes;
 }
 
@@ -106,12 +104,12 @@ PuzzleReading PuzzleRules::read_line(std::string_view line) const {
     for (std::size_t i = 0; i < line.size() && i < cells; ++i) {
         const char c = line[i];
         const std::uint8_t k = copy_of_[static_cast<unsigned char>(c)];
-        if ((puzzle_.target >> i & 1U) == 0) {
+        if (!puzzle_.target.test(static_cast<int>(i))) {
             bad_byte |= c != '.';
         } else if (k == OutsideCell) {
             bad_byte = true;
         } else {
-            masks[k] |= CellMask{1} << i;
+            masks[k].set(static_cast<int>(i));
             out.packing.cells[i] = k;
         }
     }
@@ -152,7 +150,7 @@ std::string PuzzleRules::byte_problem(std::string_view line) const {
             // Past the box a '.' is only one byte too many, which the length tells.
             if (!known && (puzzle_.fills_box() || c != '.'))
                 return column + describe_byte(c) + " where " + expected_ + " belongs";
-        } else if ((puzzle_.target >> i & 1U) == 0) {
+        } else if (!puzzle_.target.test(static_cast<int>(i))) {
             if (c != '.')
                 return column + describe_byte(c) +
                        " on a cell outside the shape, where '.' belongs";
@@ -168,7 +166,7 @@ std::string PuzzleRules::byte_problem(std::string_view line) const {
 std::string PuzzleRules::count_problems(std::span<const CellMask> masks) const {
     std::string text;
     for (std::size_t k = 0; k < copies_.size(); ++k) {
-        const int have = std::popcount(masks[k]);
+        const int have = masks[k].count();
         const int need = puzzle_.pieces[copies_[k].type].size();
         if (have == need) continue;
         text += text.empty() ? "cell counts do not match the pieces: " : "; ";
@@ -196,8 +194,8 @@ std::string PuzzleRules::order_problem(std::span<const CellMask> masks) const {
         const std::size_t first = first_copy_[t];
         const auto n = static_cast<std::size_t>(puzzle_.pieces[t].copies);
         for (std::size_t i = first; i + 1 < first + n; ++i) {
-            const int here = std::countr_zero(masks[i]);
-            const int next = std::countr_zero(masks[i + 1]);
+            const int here = masks[i].lowest();
+            const int next = masks[i + 1].lowest();
             if (here < next) continue;
             std::string order;
             for (std::size_t j = first; j < first + std::min<std::size_t>(n, 3); ++j)
@@ -226,11 +224,11 @@ void PuzzleRules::renumber(PuzzlePacking& packing) const {
     if (copies_.size() == puzzle_.pieces.size()) return; // no type has copies
     std::array<std::uint8_t, puzzle::MaxPieces> number{};
     std::array<std::uint8_t, puzzle::MaxPieceTypes> next{};
-    std::uint64_t seen = 0;
+    std::array<bool, puzzle::MaxPieces> seen{};
     for (std::size_t c = 0; c < static_cast<std::size_t>(cells_); ++c) {
         const std::uint8_t k = packing.cells[c];
-        if (k == OutsideCell || (seen >> k & 1U) != 0) continue;
-        seen |= std::uint64_t{1} << k;
+        if (k == OutsideCell || seen[k]) continue;
+        seen[k] = true;
         const std::uint8_t t = copies_[k].type;
         number[k] = static_cast<std::uint8_t>(first_copy_[t] + next[t]++);
     }

@@ -29,8 +29,8 @@ using puzzle::method_name;
 // The built tables' view of the job. The tables stay as long as the job.
 struct PackingJob {
     std::int32_t pivot = 0;        // the piece whose placements are the work items; -1: none
-    PieceSetNode start = nullptr;  // the node of the other pieces
-    const CellSet* list = nullptr; // the sorted work list, zero-terminated
+    AnyPieceSetNode start;           // the node of the other pieces, in the board's width
+    const BoardMask* list = nullptr; // the sorted work list, zero-terminated
     std::vector<WorkPart> parts;   // in list order: a part's number is its place here
 
     CountMethod method = CountMethod::PieceClasses;
@@ -45,10 +45,10 @@ struct PackingJob {
     // the engine's orientation, and its lines are written in the file's own cell order.
     std::vector<int> file_cell;
 
-    // A puzzle file's own tables and work list (the built-in ones are global); when there is
-    // no pivot, the one work item is the empty board, with no cells.
-    std::shared_ptr<const PuzzleTables> tables;
-    std::vector<CellSet> items;
+    // A puzzle file's own tables (of the board's width) and work list; when there is no
+    // pivot, the one work item is the empty board, with no cells.
+    std::shared_ptr<const void> tables;
+    std::vector<BoardMask> items;
 };
 
 // Which job to run and how much of it: all of it, or only the first work items (a quick run
@@ -63,6 +63,9 @@ struct JobScope {
     // A puzzle file's cells numbered as the file writes its box rather than in the engine's
     // orientation (for measuring that orientation; the fingerprint does not know it).
     bool as_filed = false;
+    // The search counts the pieces left even where their graph would fit (for measuring the
+    // one against the other).
+    bool count_pieces = false;
 };
 
 // Builds the tables of the puzzle in scope, or of the built-in one, then the work list and

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <type_traits>
+#include <variant>
 
 namespace cubepack {
 
-void PackingPath::begin(const WorkPart& part, CellSet item, std::int32_t pivot) {
+void PackingPath::begin(const WorkPart& part, const BoardMask& item, std::int32_t pivot) {
     prefix_count = 0;
     if (pivot >= 0) prefix[prefix_count++] = {item, pivot};
     for (std::int32_t s = 0; s < part.step_count; ++s) {
@@ -17,79 +19,185 @@ void PackingPath::begin(const WorkPart& part, CellSet item, std::int32_t pivot) 
     depth = 0;
     direction = part.direction;
     shift = part.shift;
+    words = std::visit(
+        [](auto node) { return BoardTraits<BoardOf<decltype(node)>>::Words; },
+        part.node);
 }
 
-std::size_t PackingPath::pieces(std::span<PackedPiece, MaxPathPieces> out) const {
+template <typename Board>
+std::size_t PackingPath::pieces(std::span<BasicPackedPiece<Board>, MaxPathPieces> out) const {
+    using Traits = BoardTraits<Board>;
     std::size_t n = 0;
-    for (std::size_t i = 0; i < prefix_count; ++i) out[n++] = prefix[i];
-    for (std::size_t i = 0; i < depth; ++i)
-        out[n++] = {unshifted_cells(direction, path[i].placed, shift), path[i].table->type};
+    for (std::size_t i = 0; i < prefix_count; ++i)
+        out[n++] = {Traits::from_mask(prefix[i].cells), prefix[i].type};
+    for (std::size_t i = 0; i < depth; ++i) {
+        Board placed;
+        if constexpr (std::is_same_v<Board, CellSet>)
+            placed = CellSet::from_bits(path[i].placed[0]);
+        else
+            std::copy_n(path[i].placed.begin(), placed.w.size(), placed.w.begin());
+        out[n++] = {direction == Direction::Ascending ? Traits::down(placed, shift) : placed,
+                    path[i].type};
+    }
     return n;
 }
 
 namespace {
 
-void mark_cells(char* row, CellSet cells, char c) {
-    for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
-        row[static_cast<std::size_t>(
-            Writer.file_cell[static_cast<std::size_t>(std::countr_zero(b))])] = c;
+template <typename Board>
+void mark_cells(char* row, const Board& cells, char c) {
+    const auto mark = [&](int cell) {
+        row[static_cast<std::size_t>(Writer.file_cell[static_cast<std::size_t>(cell)])] = c;
+    };
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) mark(std::countr_zero(b));
+    } else {
+        cells.for_each(mark);
+    }
 }
 
 // The lowest place in the line of the piece's cells.
-int lowest_place(CellSet cells) {
+template <typename Board>
+int lowest_place(const Board& cells) {
     int low = INT_MAX;
-    for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
-        low = std::min(low, Writer.file_cell[static_cast<std::size_t>(std::countr_zero(b))]);
+    const auto take = [&](int cell) {
+        low = std::min(low, Writer.file_cell[static_cast<std::size_t>(cell)]);
+    };
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) take(std::countr_zero(b));
+    } else {
+        cells.for_each(take);
+    }
     return low;
 }
 
 // Writes the line of a packing into row, which holds the blank line.
-void write_line(std::span<PackedPiece> pieces, char* row) {
+template <typename Board>
+void write_line(std::span<BasicPackedPiece<Board>> pieces, char* row) {
     if (!Writer.copies) {
-        for (const PackedPiece& p : pieces)
+        for (const BasicPackedPiece<Board>& p : pieces)
             mark_cells(row, p.cells, Writer.characters[static_cast<std::size_t>(p.type)][0]);
         return;
     }
     // Copies are numbered in the order of their lowest places in the line, so that a packing
     // has one line however the search came to it.
-    std::sort(pieces.begin(), pieces.end(), [](const PackedPiece& a, const PackedPiece& b) {
-        return lowest_place(a.cells) < lowest_place(b.cells);
-    });
-    std::array<std::uint8_t, MaxPathPieces> next_copy{};
-    for (const PackedPiece& p : pieces) {
+    std::sort(pieces.begin(), pieces.end(),
+              [](const BasicPackedPiece<Board>& a, const BasicPackedPiece<Board>& b) {
+                  return lowest_place(a.cells) < lowest_place(b.cells);
+              });
+    std::array<std::uint16_t, MaxPathPieces> next_copy{};
+    for (const BasicPackedPiece<Board>& p : pieces) {
         const auto t = static_cast<std::size_t>(p.type);
         mark_cells(row, p.cells, Writer.characters[t][next_copy[t]++]);
     }
 }
 
+// Pieces of one packing, kept from one packing to the next: the widest packing's pieces are
+// a few tens of kilobytes, too many to clear for every packing.
+template <typename Board>
+std::array<BasicPackedPiece<Board>, MaxPathPieces>& piece_scratch(int which) {
+    static thread_local std::array<std::array<BasicPackedPiece<Board>, MaxPathPieces>, 2> s;
+    return s[static_cast<std::size_t>(which)];
+}
+
 // Whether some rotation turns the packing into one whose line comes first.
-bool has_lesser_copy(std::span<const PackedPiece> pieces, std::string_view line) {
-    std::array<PackedPiece, MaxPathPieces> turned;
+template <typename Board>
+bool has_lesser_copy(std::span<const BasicPackedPiece<Board>> pieces, std::string_view line) {
+    std::array<BasicPackedPiece<Board>, MaxPathPieces>& turned = piece_scratch<Board>(1);
     for (std::size_t g = 1; g < Writer.rotations.size(); ++g) {
         for (std::size_t i = 0; i < pieces.size(); ++i)
             turned[i] = {rotate_cells(Writer.rotations[g], pieces[i].cells), pieces[i].type};
         Writer.image.assign(Writer.blank);
-        write_line(std::span(turned.data(), pieces.size()), Writer.image.data());
+        write_line<Board>(std::span(turned.data(), pieces.size()), Writer.image.data());
         if (std::string_view(Writer.image) < line) return true;
     }
     return false;
 }
 
-} // namespace
-
-void RecordPackings::solution() {
-    std::array<PackedPiece, MaxPathPieces> pieces;
-    const std::span<PackedPiece> packing(pieces.data(), Path.pieces(pieces));
+template <typename Board>
+void record_packing() {
+    std::array<BasicPackedPiece<Board>, MaxPathPieces>& pieces = piece_scratch<Board>(0);
+    const std::span<BasicPackedPiece<Board>> packing(pieces.data(), Path.pieces<Board>(pieces));
     std::string& out = *Writer.out;
     const std::size_t at = out.size();
     out += Writer.blank;
-    write_line(packing, out.data() + at);
+    write_line<Board>(packing, out.data() + at);
     if (!Writer.rotations.empty() &&
-        has_lesser_copy(packing, std::string_view(out).substr(at, Writer.blank.size())))
+        has_lesser_copy<Board>(packing, std::string_view(out).substr(at, Writer.blank.size())))
         out.resize(at);
 }
 
-std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
+// Calls f(cell) for every cell of a set.
+template <typename Board, typename F>
+void for_each_cell(const Board& cells, F&& f) {
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) f(std::countr_zero(b));
+    } else {
+        cells.for_each(f);
+    }
+}
+
+// The piece that owns each cell of a packing, by its index.
+using CellOwners = std::array<std::uint16_t, MaxBoardCells>;
+
+template <typename Board>
+void find_owners(std::span<const BasicPackedPiece<Board>> pieces, CellOwners& owner) {
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        for_each_cell(pieces[i].cells,
+                      [&](int c) { owner[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(i); });
+}
+
+// Each piece must go onto one piece of its type: the piece that owns the image of its lowest
+// cell, and that piece must own the images of all its other cells too. With the owner of
+// every cell at hand this takes one look per cell, where matching each turned piece against
+// every piece took one per pair of pieces, too slow for a packing of a hundred pieces.
+template <typename Board>
+bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
+                 const CellOwners& owner) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t onto =
+            owner[rotation[static_cast<std::size_t>(BoardTraits<Board>::lowest(pieces[i].cells))]];
+        if (pieces[onto].type != pieces[i].type) return false;
+        bool whole = true;
+        for_each_cell(pieces[i].cells, [&](int c) {
+            whole = whole && owner[rotation[static_cast<std::size_t>(c)]] == onto;
+        });
+        if (!whole) return false;
+    }
+    return true;
+}
+
+template <typename Board>
+void count_fixed_packing() {
+    std::array<BasicPackedPiece<Board>, MaxPathPieces>& pieces = piece_scratch<Board>(0);
+    const std::size_t n = Path.pieces<Board>(pieces);
+    const std::span<const BasicPackedPiece<Board>> packing(pieces.data(), n);
+    ++Fixed.fixed[0];
+    if (Fixed.rotations.size() < 2) return;
+    static thread_local CellOwners owner;
+    find_owners(packing, owner);
+    for (std::size_t g = 1; g < Fixed.rotations.size(); ++g)
+        if (is_fixed_by<Board>(Fixed.rotations[g], packing, owner)) ++Fixed.fixed[g];
+}
+
+// Calls f with a value of the path's board type.
+template <typename F>
+void on_path_board(F&& f) {
+    switch (Path.words) {
+    case 1: f(CellSet{}); break;
+    case 2: f(Board2{}); break;
+    case 4: f(Board4{}); break;
+    default: f(Board8{}); break;
+    }
+}
+
+} // namespace
+
+void RecordPackings::solution() {
+    on_path_board([](auto board) { record_packing<decltype(board)>(); });
+}
+
+std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
                           std::span<const int> file_cell, std::string& out,
                           std::span<const CellImage> rotations) {
@@ -107,25 +215,23 @@ std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot
     return (out.size() - before) / blank.size();
 }
 
-bool is_fixed_by(const CellImage& rotation, std::span<const PackedPiece> pieces) {
-    for (const PackedPiece& p : pieces) {
-        const CellSet image = rotate_cells(rotation, p.cells);
-        const auto same = [&](const PackedPiece& q) { return q.cells == image && q.type == p.type; };
-        if (std::none_of(pieces.begin(), pieces.end(), same)) return false;
-    }
-    return true;
+template <typename Board>
+bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces) {
+    CellOwners owner;
+    find_owners(pieces, owner);
+    return is_fixed_by(rotation, pieces, owner);
 }
+
+template bool is_fixed_by<CellSet>(const CellImage&, std::span<const BasicPackedPiece<CellSet>>);
+template bool is_fixed_by<Board2>(const CellImage&, std::span<const BasicPackedPiece<Board2>>);
+template bool is_fixed_by<Board4>(const CellImage&, std::span<const BasicPackedPiece<Board4>>);
+template bool is_fixed_by<Board8>(const CellImage&, std::span<const BasicPackedPiece<Board8>>);
 
 void CountFixedPackings::solution() {
-    std::array<PackedPiece, MaxPathPieces> pieces;
-    const std::size_t n = Path.pieces(pieces);
-    const std::span<const PackedPiece> packing(pieces.data(), n);
-    ++Fixed.fixed[0];
-    for (std::size_t g = 1; g < Fixed.rotations.size(); ++g)
-        if (is_fixed_by(Fixed.rotations[g], packing)) ++Fixed.fixed[g];
+    on_path_board([](auto board) { count_fixed_packing<decltype(board)>(); });
 }
 
-void count_fixed_part(const WorkPart& part, CellSet item, std::int32_t pivot,
+void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                       std::span<const CellImage> rotations, std::span<std::uint64_t> fixed) {
     Path.begin(part, item, pivot);
     Fixed.fixed.fill(0);

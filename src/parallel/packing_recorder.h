@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "parallel/work_parts.h"
 #include "puzzle/puzzle_geometry.h"
@@ -13,22 +14,24 @@
 
 namespace cubepack {
 
-// The most pieces a packing has: 64 cells of one cell each.
-inline constexpr std::size_t MaxPathPieces = BitPositions;
+// The most pieces a packing has: every cell of the widest board a piece of its own.
+inline constexpr std::size_t MaxPathPieces = MaxBoardCells;
 
 // One piece on the path from the part's board down to the current one, as the search
-// handed it over: a shifted mask on the ascending side. The conversion to cells waits for
-// a packing, since most paths end without one.
+// handed it over: a shifted mask on the ascending side, in the board's words only. The
+// conversion to cells waits for a packing, since most paths end without one.
 struct PathStep {
-    const PieceTable* table = nullptr;
-    CellSet placed;
-};
-
-// A piece of a complete packing, in unshifted cells.
-struct PackedPiece {
-    CellSet cells;
+    std::array<std::uint64_t, MaxBoardWords> placed;
     std::int32_t type = 0;
 };
+
+// A piece of a complete packing, in unshifted cells of the board's width.
+template <typename Board>
+struct BasicPackedPiece {
+    Board cells;
+    std::int32_t type = 0;
+};
+using PackedPiece = BasicPackedPiece<BoardMask>;
 
 // How one thread follows the search: the part's own pieces (its item and the split's
 // steps), the pieces of the current path below them, and what it does with a packing.
@@ -39,19 +42,30 @@ struct alignas(CacheLine) PackingPath {
     std::size_t depth = 0;
     Direction direction = Direction::Descending;
     std::int32_t shift = ShiftOffset;
+    int words = 1; // of the part's board
 
     // Starts following part, whose item is item (no cells when the item is the whole board)
     // of piece pivot.
-    void begin(const WorkPart& part, CellSet item, std::int32_t pivot);
-    // Every piece of the packing just completed, the part's own first; returns how many.
-    std::size_t pieces(std::span<PackedPiece, MaxPathPieces> out) const;
+    void begin(const WorkPart& part, const BoardMask& item, std::int32_t pivot);
+    // Every piece of the packing just completed, the part's own first, on the part's board;
+    // returns how many.
+    template <typename Board>
+    std::size_t pieces(std::span<BasicPackedPiece<Board>, MaxPathPieces> out) const;
 };
 inline thread_local PackingPath Path;
 
-// The sinks below follow the path the same way: going down costs two stores.
+// The sinks below follow the path the same way: going down costs a store for each word of
+// the board and one for the type.
 struct FollowPath {
-    static void enter(Direction, const PieceTable& table, CellSet placed) {
-        Path.path[Path.depth++] = {&table, placed};
+    template <typename Table, typename Board>
+    static void enter(Direction, const Table& table, const Board& placed) {
+        PathStep& step = Path.path[Path.depth++];
+        if constexpr (std::is_same_v<Board, CellSet>) {
+            step.placed[0] = placed.bits();
+        } else {
+            for (std::size_t k = 0; k < placed.w.size(); ++k) step.placed[k] = placed.w[k];
+        }
+        step.type = table.type;
     }
     static void leave() { --Path.depth; }
 };
@@ -85,7 +99,7 @@ struct RecordPackings : FollowPath {
 // type are written in the order of their lowest places in the line. With rotations (the
 // group, the identity first), only the least line of each packing's rotated copies is
 // written.
-std::uint64_t record_part(const WorkPart& part, CellSet item, std::int32_t pivot,
+std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
                           std::span<const int> file_cell, std::string& out,
                           std::span<const CellImage> rotations = {});
@@ -105,10 +119,11 @@ struct CountFixedPackings : FollowPath {
 
 // Contract: as record_part, with rotations the puzzle's group, the identity first. Adds to
 // fixed[g] the part's packings that rotation g leaves unchanged (fixed[0]: all of them).
-void count_fixed_part(const WorkPart& part, CellSet item, std::int32_t pivot,
+void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                       std::span<const CellImage> rotations, std::span<std::uint64_t> fixed);
 
 // Whether the rotation maps the packing onto itself: every piece onto a piece of its type.
-bool is_fixed_by(const CellImage& rotation, std::span<const PackedPiece> pieces);
+template <typename Board>
+bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces);
 
 } // namespace cubepack

@@ -3,6 +3,7 @@
 #include "parallel/puzzle_job.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <span>
 #include <string>
@@ -17,7 +18,8 @@
 namespace cubepack {
 
 // Every puzzle the reader passes has tables that the engine can build.
-static_assert(puzzle::MaxPuzzlePieceSets <= PieceSetGraphCapacity);
+static_assert(puzzle::MaxPieceTypes <= MaxCountedTypes);
+static_assert(puzzle::MaxPieces <= UINT16_MAX);
 
 namespace {
 
@@ -29,8 +31,8 @@ int direction_threshold(int cells) {
 
 CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
     CellImage image{};
-    for (std::size_t c = 0; c < BitPositions; ++c)
-        image[c] = static_cast<int>(c) < cells ? g.image[c] : static_cast<std::uint8_t>(c);
+    for (std::size_t c = 0; c < image.size(); ++c)
+        image[c] = static_cast<int>(c) < cells ? g.image[c] : static_cast<std::uint16_t>(c);
     return image;
 }
 
@@ -50,7 +52,8 @@ int choose_symmetry(const puzzle::Puzzle& puzzle, const PuzzleLayout& layout) {
 
 // The pivot: the file's, or, among the types that occur once, the one with the fewest
 // placements as filed; none when every type has copies (the board is then the one item).
-int choose_pivot(const puzzle::Puzzle& puzzle, const PuzzleTables& tables) {
+template <typename Board>
+int choose_pivot(const puzzle::Puzzle& puzzle, const PuzzleTables<Board>& tables) {
     if (puzzle.pivot) return *puzzle.pivot;
     int best = -1;
     for (int t = 0; t < static_cast<int>(puzzle.pieces.size()); ++t) {
@@ -58,6 +61,90 @@ int choose_pivot(const puzzle::Puzzle& puzzle, const PuzzleTables& tables) {
         if (best < 0 || tables.placements(t).size() < tables.placements(best).size()) best = t;
     }
     return best;
+}
+
+// Lexicographic order of the cells read from the lowest up, a prefix first: the built-in
+// work list's order (search/work_list.h), on any width.
+bool cells_before(const BoardMask& a, const BoardMask& b) {
+    for (BoardMask x = a, y = b;; x = x.without_lowest(), y = y.without_lowest()) {
+        if (x.empty() || y.empty()) return !y.empty();
+        if (x.lowest() != y.lowest()) return x.lowest() < y.lowest();
+    }
+}
+
+// The direction the rule gives an item: descending when the middle of its lowest and highest
+// cells lies above threshold, as direction_of (search/work_list.h) on any width.
+Direction direction_by_rule(const BoardMask& item, int threshold) {
+    const int lowest = item.lowest();
+    const int mid = lowest + (item.highest() - lowest) / 2;
+    return mid > threshold ? Direction::Descending : Direction::Ascending;
+}
+
+// Steps 2 and 3 of job_of on the board of the puzzle's width: the tables, the work items and
+// each item's board.
+// A job's tables, and for a counting search the counts its parts start from.
+template <typename Board>
+struct BoardTables {
+    explicit BoardTables(const PuzzleLayout& layout) : tables(layout) {}
+    PuzzleTables<Board> tables;
+    CountedStart<Board> start;
+};
+
+template <typename Board>
+void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const PuzzleLayout& layout,
+                      const JobScope& scope) {
+    using Traits = BoardTraits<Board>;
+    const int cells = puzzle.box.cells();
+    auto held = std::make_shared<BoardTables<Board>>(layout);
+    const PuzzleTables<Board>* tables = &held->tables;
+    const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
+                               ? ScanBound::FourCells
+                               : ScanBound::OneCell;
+
+    // 2. The work items: the pivot's placements in the built-in order, or the empty board.
+    job.pivot = choose_pivot(puzzle, *tables);
+    const BasicTableGeometry<Board>& geometry = tables->geometry();
+    if (job.pivot >= 0) {
+        for (const Board& p : tables->placements(job.pivot)) job.items.push_back(Traits::mask(p));
+        std::sort(job.items.begin(), job.items.end(), cells_before);
+        held->start = tables->counted_start().without(static_cast<std::size_t>(job.pivot));
+        job.start = tables->without_one(job.pivot);
+    } else {
+        job.items.assign(1, BoardMask{});
+        held->start = tables->counted_start();
+        job.start = tables->root();
+    }
+    if (tables->counted()) job.start = &std::as_const(held->start);
+    const std::size_t item_count = job.items.size();
+    job.items.push_back(BoardMask{}); // the terminator of the list
+    job.list = job.items.data();
+
+    // 3. Each item's board, with the cells outside the shape full from the start.
+    std::vector<WorkPart> seeds;
+    for (std::uint32_t i = 0; i < item_count && (scope.items == 0 || i < scope.items); ++i) {
+        const Board item = Traits::from_mask(job.items[i]);
+        WorkPart seed;
+        seed.node = job.start;
+        seed.item = i;
+        seed.scan = scan;
+        seed.shift = geometry.shift;
+        using enum JobScope::Directions;
+        const bool descending =
+            scope.directions == Rule
+                ? direction_by_rule(job.items[i], direction_threshold(cells)) == Direction::Descending
+                : scope.directions == Descending;
+        if (job.pivot >= 0 && descending) {
+            seed.board = Traits::mask(item | ~geometry.target);
+            seed.start = cells - 1;
+        } else {
+            seed.board = Traits::mask(geometry.shifted(item) | ~geometry.shifted(geometry.target));
+            seed.start = geometry.shift;
+            seed.direction = Direction::Ascending;
+        }
+        seeds.push_back(seed);
+    }
+    job.parts = split_seeds(seeds, scope.split_depth);
+    job.tables = std::move(held);
 }
 
 // The job of a puzzle whose types are in the order to search them, each type's orientations
@@ -70,13 +157,11 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     layout.box_x = puzzle.box.x;
     layout.box_y = puzzle.box.y;
     layout.box_z = puzzle.box.z;
-    layout.target = CellSet::from_bits(puzzle.target);
+    layout.target = puzzle.target;
     for (const puzzle::PieceType& p : puzzle.pieces) {
         PieceTypePlacements t;
         t.copies = p.copies;
-        for (const puzzle::CellMask m :
-             puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order))
-            t.placements.push_back(CellSet::from_bits(m));
+        t.placements = puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order);
         layout.types.push_back(std::move(t));
     }
     for (const puzzle::BoxRotation& g : puzzle::rotation_group(puzzle))
@@ -89,52 +174,15 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
                  : job.symmetry >= 0    ? CountMethod::PieceClasses
                                         : CountMethod::Burnside;
     layout.symmetry_type = job.symmetry;
-    auto tables = std::make_shared<PuzzleTables>(layout);
-    const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
-                               ? ScanBound::FourCells
-                               : ScanBound::OneCell;
+    layout.count_pieces = scope.count_pieces;
 
-    // 2. The work items: the pivot's placements in the built-in order, or the empty board.
-    job.pivot = choose_pivot(puzzle, *tables);
-    const TableGeometry& geometry = tables->geometry();
-    if (job.pivot >= 0) {
-        const std::span<const CellSet> own = tables->placements(job.pivot);
-        job.items.assign(own.begin(), own.end());
-        std::sort(job.items.begin(), job.items.end(),
-                  [](CellSet a, CellSet b) { return compare_cell_sets(a, b) < 0; });
-        job.start = tables->without_one(job.pivot);
-    } else {
-        job.items.assign(1, CellSet{});
-        job.start = tables->root();
+    // 2 and 3 on the narrowest board that holds the box (the reader refuses larger boxes).
+    switch (board_words_for(cells)) {
+    case 1: prepare_on_board<CellSet>(job, puzzle, layout, scope); break;
+    case 2: prepare_on_board<Board2>(job, puzzle, layout, scope); break;
+    case 4: prepare_on_board<Board4>(job, puzzle, layout, scope); break;
+    default: prepare_on_board<Board8>(job, puzzle, layout, scope); break;
     }
-    const std::size_t item_count = job.items.size();
-    job.items.push_back(CellSet{}); // the terminator of the list
-    job.list = job.items.data();
-
-    // 3. Each item's board, with the cells outside the shape full from the start.
-    std::vector<WorkPart> seeds;
-    for (std::uint32_t i = 0; i < item_count && (scope.items == 0 || i < scope.items); ++i) {
-        const CellSet item = job.items[i];
-        WorkPart seed;
-        seed.node = job.start;
-        seed.item = i;
-        seed.scan = scan;
-        seed.shift = geometry.shift;
-        using enum JobScope::Directions;
-        const bool descending =
-            scope.directions == Rule ? direction_of(item, direction_threshold(cells)) == Direction::Descending
-                                     : scope.directions == Descending;
-        if (job.pivot >= 0 && descending) {
-            seed.board = item | ~geometry.target;
-            seed.start = cells - 1;
-        } else {
-            seed.board = geometry.shifted(item) | ~geometry.shifted(geometry.target);
-            seed.start = geometry.shift;
-            seed.direction = Direction::Ascending;
-        }
-        seeds.push_back(seed);
-    }
-    job.parts = split_seeds(seeds, scope.split_depth);
 
     // 4. How the packings are written.
     job.characters = std::move(characters);
@@ -142,7 +190,6 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     job.blank += '\n';
     job.file_cell.resize(static_cast<std::size_t>(cells));
     std::iota(job.file_cell.begin(), job.file_cell.end(), 0);
-    job.tables = std::move(tables);
     return job;
 }
 

@@ -9,34 +9,46 @@
 namespace cubepack {
 namespace {
 
-// part holds the item, direction and steps so far; node, board and start are where it is.
-template <Direction D, typename Scan>
-void split_board(WorkPart part, int depth, std::vector<WorkPart>& out) {
-    if (depth > 0 && part.node != nullptr) {
-        const int k = find_target<D, Scan>(part.board, part.start);
-        if (!SearchSide<D>::in_half_stage(k)) {
-            for_each_fit<D>(part.node, part.board, k,
-                            [&](const PieceSetEntry& e, CellSet b, const Placement& p) {
+// part holds the item, direction and steps so far; node, board and start are where it is,
+// the board in the node's width.
+// A part keeps its graph node; a counted part keeps its job's start, which its steps say
+// what to take from.
+template <Direction D, typename Scan, typename Node>
+void split_board(WorkPart part, Node node, BoardOf<Node> board, int depth,
+                 std::vector<WorkPart>& out) {
+    using Board = BoardOf<Node>;
+    if (depth > 0 && !no_piece_left(node)) {
+        const int k = find_target<D, Scan>(board, part.start);
+        if (!SearchSide<D, Scan, Board>::in_half_stage(k)) {
+            for_each_fit<D>(node, board, k,
+                            [&](const BasicPieceTable<Board>& t, Node child, Board b,
+                                const BasicPlacement<Board>& p) {
                                 WorkPart next = part;
-                                next.node = e.child;
-                                next.board = b;
                                 next.start = p.hint;
                                 next.steps[static_cast<std::size_t>(next.step_count++)] = {
-                                    unshifted_cells(D, p.mask, part.shift), piece_of(*e.table)};
-                                split_board<D, Scan>(next, depth - 1, out);
+                                    unshifted_cells(D, BoardTraits<Board>::mask(p.mask),
+                                                    part.shift),
+                                    piece_of(t)};
+                                split_board<D, Scan, Node>(next, child, b, depth - 1, out);
                             });
             return;
         }
     }
+    if constexpr (std::is_same_v<Node, BasicPieceSetNode<Board>>) part.node = node;
+    part.board = BoardTraits<Board>::mask(board);
     out.push_back(part);
 }
 
 template <typename Scan>
 void split_seed(const WorkPart& seed, int depth, std::vector<WorkPart>& out) {
-    if (seed.direction == Direction::Descending)
-        split_board<Direction::Descending, Scan>(seed, depth, out);
-    else
-        split_board<Direction::Ascending, Scan>(seed, depth, out);
+    with_search_node(seed, [&](auto node) {
+        using Node = decltype(node);
+        const BoardOf<Node> board = BoardTraits<BoardOf<Node>>::from_mask(seed.board);
+        if (seed.direction == Direction::Descending)
+            split_board<Direction::Descending, Scan, Node>(seed, node, board, depth, out);
+        else
+            split_board<Direction::Ascending, Scan, Node>(seed, node, board, depth, out);
+    });
 }
 
 } // namespace
@@ -55,21 +67,30 @@ std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth) {
 
 namespace {
 
-template <Direction D, typename Scan>
-std::uint64_t count_next_steps(const WorkPart& part) {
-    if (part.node == nullptr) return 0;
-    const int k = find_target<D, Scan>(part.board, part.start);
-    if (SearchSide<D>::in_half_stage(k)) return 0;
+template <Direction D, typename Scan, typename Node>
+std::uint64_t count_next_steps(Node node, const BoardOf<Node>& board, int start) {
+    using Board = BoardOf<Node>;
+    if (no_piece_left(node)) return 0;
+    const int k = find_target<D, Scan>(board, start);
+    if (SearchSide<D, Scan, Board>::in_half_stage(k)) return 0;
     std::uint64_t steps = 0;
-    for_each_fit<D>(part.node, part.board, k,
-                    [&steps](const PieceSetEntry&, CellSet, const Placement&) { ++steps; });
+    for_each_fit<D>(node, board, k,
+                    [&steps](const BasicPieceTable<Board>&, Node, Board,
+                             const BasicPlacement<Board>&) { ++steps; });
     return steps;
 }
 
 template <typename Scan>
 std::uint64_t count_next_steps_of(const WorkPart& part) {
-    return part.direction == Direction::Descending ? count_next_steps<Direction::Descending, Scan>(part)
-                                                   : count_next_steps<Direction::Ascending, Scan>(part);
+    std::uint64_t steps = 0;
+    with_search_node(part, [&](auto node) {
+        using Node = decltype(node);
+        const BoardOf<Node> board = BoardTraits<BoardOf<Node>>::from_mask(part.board);
+        steps = part.direction == Direction::Descending
+                    ? count_next_steps<Direction::Descending, Scan, Node>(node, board, part.start)
+                    : count_next_steps<Direction::Ascending, Scan, Node>(node, board, part.start);
+    });
+    return steps;
 }
 
 } // namespace

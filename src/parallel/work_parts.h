@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "board/cell_set.h"
+#include "board/wide_set.h"
 #include "search/directed_search.h"
 #include "search/solution_counter.h"
 
@@ -19,9 +22,18 @@ inline constexpr int MaxSplitDepth = 3;
 
 // A piece put down on the way to a part, in unshifted cells.
 struct PlacedPiece {
-    CellSet cells;
+    BoardMask cells;
     std::int32_t piece = 0;
 };
+
+// The pieces left, on a board of one of the engine's widths: a node of the piece-set graph,
+// or the job's counted start (its part's steps taken away), tables/piece_counts.h. The
+// alternative's type is the board's width, for the part and for every search of it.
+using AnyPieceSetNode =
+    std::variant<BasicPieceSetNode<CellSet>, BasicPieceSetNode<Board2>, BasicPieceSetNode<Board4>,
+                 BasicPieceSetNode<Board8>, const CountedStart<CellSet>*,
+                 const CountedStart<Board2>*, const CountedStart<Board4>*,
+                 const CountedStart<Board8>*>;
 
 // One part of the job: the pieces left and the board after the first steps of one work
 // item, to be searched in that item's direction from start. Searching every part of an
@@ -31,12 +43,13 @@ struct PlacedPiece {
 enum class ScanBound : std::uint8_t { FourCells, OneCell };
 
 struct WorkPart {
-    PieceSetNode node = nullptr;
-    CellSet board;          // shifted when the direction is ascending
+    AnyPieceSetNode node;   // the pieces left, and so the board's width
+    BoardMask board;        // in the node's width; shifted when the direction is ascending
     std::int32_t start = 0; // where the scan for the next target begins
     Direction direction = Direction::Descending;
     ScanBound scan = ScanBound::FourCells;
-    std::int32_t shift = ShiftOffset; // of the ascending side: 64 minus the box's cells
+    // Of the ascending side: the board's positions minus the box's cells.
+    std::int32_t shift = ShiftOffset;
     std::uint32_t item = 0; // the work item it came from, by its place in the sorted list
     // The pieces the split put down after the item, for the searches that show packings.
     std::array<PlacedPiece, MaxSplitDepth> steps{};
@@ -44,13 +57,17 @@ struct WorkPart {
 };
 
 // The piece a table belongs to.
-inline std::int32_t piece_of(const PieceTable& table) {
+template <typename Table>
+std::int32_t piece_of(const Table& table) {
     return table.type;
 }
 
 // Unshifted cells of a set in a search side's representation.
 constexpr CellSet unshifted_cells(Direction d, CellSet cells, std::int32_t shift = ShiftOffset) {
     return d == Direction::Ascending ? CellSet::from_bits(cells.bits() >> shift) : cells;
+}
+constexpr BoardMask unshifted_cells(Direction d, const BoardMask& cells, std::int32_t shift) {
+    return d == Direction::Ascending ? cells >> shift : cells;
 }
 
 // Contract: each seed is a part at the start of one work item (node, board, start,
@@ -75,25 +92,51 @@ inline thread_local ThreadTally Tally;
 
 struct CountInTally {
     static void solution() { ++Tally.packings; }
-    static void enter(Direction, const PieceTable&, CellSet) {}
+    template <typename Table, typename Board>
+    static void enter(Direction, const Table&, const Board&) {}
     static void leave() {}
 };
 
-// Searches one part to the end, reporting to Sink.
+// Calls f(node, counts) with the part's node as its searches take it: a graph node as it is;
+// for a counted start, a counting node on counts of this call's own, the start's less the
+// pieces of the part's steps.
+template <typename F>
+void with_search_node(const WorkPart& part, F&& f) {
+    std::visit(
+        [&](auto node) {
+            using Board = typename BoardOfNode<decltype(node)>::type;
+            if constexpr (std::is_same_v<decltype(node), BasicPieceSetNode<Board>>) {
+                f(node);
+            } else {
+                CountedStart<Board> start = *node;
+                for (std::int32_t s = 0; s < part.step_count; ++s)
+                    start = start.without(
+                        static_cast<std::size_t>(part.steps[static_cast<std::size_t>(s)].piece));
+                f(CountedNode<Board>{start.types, &start.counts});
+            }
+        },
+        part.node);
+}
+
+// Searches one part to the end, reporting to Sink, on the board of the part's width.
 template <typename Sink>
 void search_part(const WorkPart& part) {
     using enum Direction;
-    if (part.scan == ScanBound::FourCells) {
-        if (part.direction == Descending)
-            full_search<Descending, Sink>(part.node, part.board, part.start);
-        else
-            full_search<Ascending, Sink>(part.node, part.board, part.start);
-    } else {
-        if (part.direction == Descending)
-            full_search<Descending, Sink, AnyPieceScan>(part.node, part.board, part.start);
-        else
-            full_search<Ascending, Sink, AnyPieceScan>(part.node, part.board, part.start);
-    }
+    with_search_node(part, [&part](auto node) {
+            using Board = BoardOf<decltype(node)>;
+            const Board board = BoardTraits<Board>::from_mask(part.board);
+            if (part.scan == ScanBound::FourCells) {
+                if (part.direction == Descending)
+                    full_search<Descending, Sink>(node, board, part.start);
+                else
+                    full_search<Ascending, Sink>(node, board, part.start);
+            } else {
+                if (part.direction == Descending)
+                    full_search<Descending, Sink, AnyPieceScan>(node, board, part.start);
+                else
+                    full_search<Ascending, Sink, AnyPieceScan>(node, board, part.start);
+            }
+        });
 }
 
 // The packings of one part, counted in this thread's tally.

@@ -3,6 +3,13 @@
 
 namespace cubepack::puzzle {
 
+std::string text_form_problem(const Puzzle& puzzle) {
+    if (puzzle.piece_count() <= MaxWrittenPieces) return {};
+    return "the puzzle has " + std::to_string(puzzle.piece_count()) +
+           " pieces, and a packing's text form writes each with a character of its own: at "
+           "most " + std::to_string(MaxWrittenPieces) + " pieces can be listed, shown or checked";
+}
+
 std::vector<std::string> piece_characters(const Puzzle& puzzle) {
     std::string names;
     for (const PieceType& p : puzzle.pieces) names += p.name;

@@ -7,21 +7,20 @@
 #include <tuple>
 #include <vector>
 
+#include "board/wide_set.h"
+
 namespace cubepack::puzzle {
 
-// The engine keeps a board in one 64-bit set, so a box holds at most 64 cells. Its piece-set
-// graph and its per-type tables are sized by the other two limits.
-inline constexpr int MaxCells = 64;
-inline constexpr int MaxPieceTypes = 32;
-inline constexpr int MaxPieces = 64; // all copies of all types together
-// The engine's piece-set graph has a node for each way to have some copies of each type
-// left: the product of (copies + 1) over the types, 4096 for twelve distinct pieces. This is
-// the most a puzzle file may make, which the reader checks; it is a quarter of what the
-// engine's tables can hold (PieceSetGraphCapacity), so every puzzle the reader passes builds.
-inline constexpr std::uint64_t MaxPuzzlePieceSets = std::uint64_t{1} << 18;
+// The limits of a puzzle file, each checked by the reader. The engine keeps a board in at
+// most eight 64-bit words, so a box holds at most 512 cells. Where its graph of the pieces
+// left would be too large, the engine counts them instead, in one word of types: 64 types.
+// The copies of a type are counted in 16 bits; 256 pieces in all keep every table small.
+inline constexpr int MaxCells = MaxBoardCells;
+inline constexpr int MaxPieceTypes = 64;
+inline constexpr int MaxPieces = 256; // all copies of all types together
 
-// A set of cells of one box: bit c is cell c.
-using CellMask = std::uint64_t;
+// A set of cells of one box: bit c is cell c, in as many words as the largest box needs.
+using CellMask = BoardMask;
 
 // One unit cube of a piece, or one cell of a box, by its coordinates.
 struct Cube {
@@ -55,7 +54,7 @@ struct BoxSize {
 
 // Every cell of a box of the given number of cells.
 constexpr CellMask all_cells(int cells) {
-    return cells >= 64 ? ~CellMask{0} : (CellMask{1} << cells) - 1;
+    return CellMask::first(cells);
 }
 
 // One kind of piece. Its copies are identical: packings that differ only by swapping two of

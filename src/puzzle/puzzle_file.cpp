@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::puzzle {
@@ -122,11 +123,11 @@ BoxSize sides(int line, std::span<const std::string_view> w, std::string_view ke
     return s;
 }
 
+// A name is one of the characters a packing's text form writes pieces with.
 char piece_name(int line, std::string_view w) {
-    const bool alnum =
-        w.size() == 1 && ((w[0] >= 'A' && w[0] <= 'Z') || (w[0] >= 'a' && w[0] <= 'z') ||
-                          (w[0] >= '0' && w[0] <= '9'));
-    if (!alnum) fail(line, "piece name " + quoted(w) + " must be one letter or digit");
+    if (w.size() != 1 || SpareCharacters.find(w[0]) == std::string_view::npos)
+        fail(line, "piece name " + quoted(w) + " must be one letter, digit or one of " +
+                       std::string(SpareCharacters.substr(SpareCharacters.find('!'))));
     return w[0];
 }
 
@@ -257,7 +258,7 @@ private:
         last_rows_ = d.rows_needed();
         if (d.for_shape) {
             if (d.cubes.empty()) fail(d.line, "the shape has no cell to fill (no x)");
-            for (const Cube& c : d.cubes) target_ |= CellMask{1} << box_.cell(c);
+            for (const Cube& c : d.cubes) target_.set(box_.cell(c));
         } else {
             ReadPiece& p = pieces_.back();
             if (d.cubes.empty())
@@ -362,9 +363,8 @@ private:
         p.box = box_;
         p.target = target_;
         const std::string where = p.fills_box() ? "the box" : "the shape";
-        const int cells = std::popcount(target_);
+        const int cells = target_.count();
         int covered = 0;
-        std::uint64_t piece_sets = 1;
         for (std::size_t i = 0; i < pieces_.size(); ++i) {
             const ReadPiece& r = pieces_[i];
             const std::string name = std::string("piece ") + r.piece.name;
@@ -384,11 +384,6 @@ private:
             if (placements(box_, target_, r.piece.cubes).empty())
                 fail(r.line, name + " fits nowhere in " + where);
             covered += r.piece.size() * r.piece.copies;
-            piece_sets *= static_cast<std::uint64_t>(r.piece.copies + 1);
-            if (piece_sets > MaxPuzzlePieceSets)
-                fail(r.line, "the pieces up to " + name + " make " + std::to_string(piece_sets) +
-                                 " piece sets (the product of copies + 1 over the types); the "
-                                 "engine handles at most " + std::to_string(MaxPuzzlePieceSets));
             p.pieces.push_back(r.piece);
         }
         if (covered != cells)
@@ -424,7 +419,7 @@ private:
     int line_ = 0;
     bool any_statement_ = false;
     BoxSize box_;
-    CellMask target_ = 0;
+    CellMask target_;
     int box_line_ = 0;
     Drawing drawing_;
     bool just_finished_drawing_ = false;

@@ -105,10 +105,8 @@ int turned_cell(const Rotation& r, BoxSize box, int c) {
 Puzzle turned_puzzle(const Puzzle& puzzle, const Rotation& r) {
     Puzzle out = puzzle;
     out.box = turned_box(r, puzzle.box);
-    out.target = 0;
-    for (int c = 0; c < puzzle.box.cells(); ++c)
-        if ((puzzle.target >> c & 1U) != 0)
-            out.target |= CellMask{1} << turned_cell(r, puzzle.box, c);
+    out.target = CellMask{};
+    puzzle.target.for_each([&](int c) { out.target.set(turned_cell(r, puzzle.box, c)); });
     return out;
 }
 
@@ -119,16 +117,15 @@ std::vector<BoxRotation> box_rotations(BoxSize box) {
         BoxRotation g{r, {}};
         for (int c = 0; c < box.cells(); ++c)
             g.image[static_cast<std::size_t>(c)] =
-                static_cast<std::uint8_t>(turned_cell(r, box, c));
+                static_cast<std::uint16_t>(turned_cell(r, box, c));
         out.push_back(g);
     }
     return out;
 }
 
 CellMask rotate(const BoxRotation& g, CellMask cells) {
-    CellMask out = 0;
-    for (std::size_t c = 0; cells != 0; ++c, cells >>= 1)
-        if ((cells & 1U) != 0) out |= CellMask{1} << g.image[c];
+    CellMask out;
+    cells.for_each([&](int c) { out.set(g.image[static_cast<std::size_t>(c)]); });
     return out;
 }
 
@@ -147,10 +144,9 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
         for (int dz = 0; dz + e.z <= box.z; ++dz)
             for (int dy = 0; dy + e.y <= box.y; ++dy)
                 for (int dx = 0; dx + e.x <= box.x; ++dx) {
-                    CellMask m = 0;
-                    for (const Cube& c : o)
-                        m |= CellMask{1} << box.cell({c.x + dx, c.y + dy, c.z + dz});
-                    if ((m & ~target) == 0) out.push_back(m);
+                    CellMask m;
+                    for (const Cube& c : o) m.set(box.cell({c.x + dx, c.y + dy, c.z + dz}));
+                    if ((m & ~target).empty()) out.push_back(m);
                 }
     }
     return out;
@@ -168,8 +164,10 @@ bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type) {
 
 namespace {
 
-// Names for the pieces of the normal form, one per type up to the limit.
-constexpr std::string_view NormalNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// Names for the pieces of the normal form, one per type up to the limit: letters first, as
+// for every puzzle of up to 52 types, then digits and signs.
+constexpr std::string_view NormalNames =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%&*+-=?@^_~";
 static_assert(NormalNames.size() >= MaxPieceTypes);
 
 struct NormalPiece {
@@ -259,7 +257,7 @@ std::string normal_form(const Puzzle& given) {
     } else {
         out = "shape " + sides;
         for (int c = 0; c < b.cells(); ++c) {
-            out += (puzzle.target >> c & 1U) != 0 ? 'x' : '.';
+            out += puzzle.target.test(c) ? 'x' : '.';
             if ((c + 1) % b.x == 0) out += '\n';
         }
     }

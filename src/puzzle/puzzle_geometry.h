@@ -140,7 +140,7 @@ int turned_cell(const Rotation& r, BoxSize box, int c);
 // A rotation that maps the box onto itself, with the cell each cell goes to.
 struct BoxRotation {
     Rotation rotation;
-    std::array<std::uint8_t, MaxCells> image{}; // image[c] for c < box.cells()
+    std::array<std::uint16_t, MaxCells> image{}; // image[c] for c < box.cells()
 };
 
 // The puzzle turned as a whole by r: its box and its target turned, its pieces as they are

@@ -174,7 +174,7 @@ private:
 std::vector<Cube> target_cells(const Puzzle& puzzle) {
     std::vector<Cube> out;
     for (int cell = 0; cell < puzzle.box.cells(); ++cell)
-        if ((puzzle.target >> cell & 1U) != 0) out.push_back(puzzle.box.cube(cell));
+        if (puzzle.target.test(cell)) out.push_back(puzzle.box.cube(cell));
     return out;
 }
 

@@ -12,12 +12,18 @@ namespace cubepack {
 // One entry of a node: a piece still to place and the node of the set without it. A node
 // is an array of entries in increasing piece index, ended by an entry with a null table.
 // A null child means the set held only this piece: placing it completes the board.
-struct PieceSetEntry {
-    const PieceTable* table = nullptr;
-    const PieceSetEntry* child = nullptr;
+// The entries of a board of another width point to that width's tables.
+template <typename Board>
+struct BasicPieceSetEntry {
+    const BasicPieceTable<Board>* table = nullptr;
+    const BasicPieceSetEntry* child = nullptr;
 };
 
 // A node is known by the address of its first entry; the null node is the empty set.
+template <typename Board>
+using BasicPieceSetNode = const BasicPieceSetEntry<Board>*;
+
+using PieceSetEntry = BasicPieceSetEntry<CellSet>;
 using PieceSetNode = const PieceSetEntry*;
 
 inline constexpr std::uint32_t AllPiecesMask = (1U << PieceCount) - 1;

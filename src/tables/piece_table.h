@@ -7,6 +7,7 @@
 #include <span>
 
 #include "board/cell_set.h"
+#include "board/wide_set.h"
 #include "board/pieces.h"
 #include "tables/table_geometry.h"
 #include "tables/table_store.h"
@@ -15,17 +16,19 @@ namespace cubepack {
 
 // A board matches when board & mask == expected: the pattern's cell is empty and all of its
 // face neighbours are full, so it can never be filled.
-struct HolePattern {
-    CellSet mask;
-    CellSet expected;
+template <typename Board>
+struct BasicHolePattern {
+    Board mask;
+    Board expected;
 };
 
 // One placement in a full-board list. hint is where the search resumes scanning after
 // adding it: the next cell in the search's direction that the placement leaves uncovered
-// (-1 or 64 when it covers everything up to the edge).
-struct Placement {
-    CellSet mask;
-    const HolePattern* holes = nullptr;
+// (-1 or the board's positions when it covers everything up to the edge).
+template <typename Board>
+struct BasicPlacement {
+    Board mask;
+    const BasicHolePattern<Board>* holes = nullptr;
     std::int32_t hint = 0;
 };
 
@@ -35,22 +38,29 @@ struct CompactPlacement {
     std::int32_t hint = 0;
 };
 
-// Ascending arrays are indexed by shifted index (cell + 4) and hold shifted masks; the
+// Ascending arrays are indexed by shifted index (cell + shift) and hold shifted masks; the
 // descending ones are indexed by cell and hold unshifted masks. An anchor with no placement
-// has an empty list and an all-ones common-cell mask, which rejects every board.
-struct PieceTable {
-    std::array<Placement*, BitPositions> ascending{};
-    std::array<CellSet, BitPositions> ascending_common{};
-    std::array<CompactPlacement*, BitPositions> high{}; // shifted indices 32..63
-    std::array<HalfSet, BitPositions> high_common{};
-    std::array<Placement*, BitPositions> descending{};
-    std::array<CellSet, BitPositions> descending_common{};
-    std::array<CompactPlacement*, BitPositions> low{}; // cells 0..31
-    std::array<HalfSet, BitPositions> low_common{};
+// has an empty list and an all-ones common-cell mask, which rejects every board. One table
+// layout serves every board width; the one-word table is the built-in pieces' own.
+template <typename Board>
+struct BasicPieceTable {
+    static constexpr auto Positions = static_cast<std::size_t>(board_positions<Board>);
+    std::array<BasicPlacement<Board>*, Positions> ascending{};
+    std::array<Board, Positions> ascending_common{};
+    std::array<CompactPlacement*, Positions> high{}; // the last 32 shifted indices
+    std::array<HalfSet, Positions> high_common{};
+    std::array<BasicPlacement<Board>*, Positions> descending{};
+    std::array<Board, Positions> descending_common{};
+    std::array<CompactPlacement*, Positions> low{}; // cells 0..31
+    std::array<HalfSet, Positions> low_common{};
     std::uint32_t placement_count = 0;
-    CellSet* placements = nullptr; // zero-terminated copy of the kept placements
-    std::int32_t type = 0;         // the piece, or the puzzle's piece type, it belongs to
+    Board* placements = nullptr; // zero-terminated copy of the kept placements
+    std::int32_t type = 0;       // the piece, or the puzzle's piece type, it belongs to
 };
+
+using HolePattern = BasicHolePattern<CellSet>;
+using Placement = BasicPlacement<CellSet>;
+using PieceTable = BasicPieceTable<CellSet>;
 
 inline std::array<PieceTable, PieceCount> PieceTables{};
 
@@ -72,11 +82,14 @@ void build_piece_table(int k);
 void build_ascending_tables(PieceTable& table, const CellSet* placements, bool symmetry);
 void build_descending_tables(PieceTable& table, const CellSet* placements, bool symmetry);
 
-// The same for any board: files every placement of the list (unshifted, inside the box) under
-// its anchor, for the box's cells, with the records taken from store.
-void file_ascending_tables(PieceTable& table, std::span<const CellSet> placements,
-                           const TableGeometry& geometry, TableStore& store);
-void file_descending_tables(PieceTable& table, std::span<const CellSet> placements,
-                            const TableGeometry& geometry, TableStore& store);
+// The same for any board of any width: files every placement of the list (unshifted, inside
+// the box) under its anchor, for the box's cells, with the records taken from store.
+// Instantiated for the engine's boards (board/wide_set.h).
+template <typename Board>
+void file_ascending_tables(BasicPieceTable<Board>& table, std::span<const Board> placements,
+                           const BasicTableGeometry<Board>& geometry, TableStore& store);
+template <typename Board>
+void file_descending_tables(BasicPieceTable<Board>& table, std::span<const Board> placements,
+                            const BasicTableGeometry<Board>& geometry, TableStore& store);
 
 } // namespace cubepack

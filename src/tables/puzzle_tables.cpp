@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <type_traits>
 
 #include "board/fatal_error.h"
 #include "board/placements.h"
@@ -10,11 +12,18 @@
 
 namespace cubepack {
 
-CellSet rotate_cells(const CellImage& image, CellSet cells) {
-    std::uint64_t out = 0;
-    for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
-        out |= std::uint64_t{1} << image[static_cast<std::size_t>(std::countr_zero(b))];
-    return CellSet::from_bits(out);
+template <typename Board>
+Board rotate_cells(const CellImage& image, const Board& cells) {
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        std::uint64_t out = 0;
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1)
+            out |= std::uint64_t{1} << image[static_cast<std::size_t>(std::countr_zero(b))];
+        return CellSet::from_bits(out);
+    } else {
+        Board out;
+        cells.for_each([&](int c) { out.set(image[static_cast<std::size_t>(c)]); });
+        return out;
+    }
 }
 
 namespace {
@@ -22,48 +31,80 @@ namespace {
 // Whether p is the member of its rotation class that is kept: the one that no image comes
 // after, as for the built-in symmetry piece. The symmetry type's placements are moved by
 // no rotation but the identity onto themselves, so each class has |group| members.
-bool keeps_class(CellSet p, std::span<const CellImage> rotations) {
-    for (std::size_t g = 1; g < rotations.size(); ++g)
-        if (comes_before(p, rotate_cells(rotations[g], p))) return false;
+// Representative order: the lower lowest cell first, then the smaller value as a number.
+template <typename Board>
+bool keeps_class(const Board& p, std::span<const CellImage> rotations) {
+    using Traits = BoardTraits<Board>;
+    for (std::size_t g = 1; g < rotations.size(); ++g) {
+        const Board image = rotate_cells(rotations[g], p);
+        if constexpr (std::is_same_v<Board, CellSet>) {
+            if (comes_before(p, image)) return false;
+        } else {
+            const int a = Traits::lowest(p);
+            const int b = Traits::lowest(image);
+            if (a < b || (a == b && p < image)) return false;
+        }
+    }
     return true;
 }
 
 } // namespace
 
-PuzzleTables::PuzzleTables(const PuzzleLayout& layout) {
+template <typename Board>
+PuzzleTables<Board>::PuzzleTables(const PuzzleLayout& layout) {
+    using Traits = BoardTraits<Board>;
     const int cells = layout.box_x * layout.box_y * layout.box_z;
-    check_capacity(static_cast<std::size_t>(cells), BitPositions + 1, "a board");
-    neighbours_ = face_neighbours(layout.box_x, layout.box_y, layout.box_z);
-    smallest_piece_ = BitPositions;
+    check_capacity(static_cast<std::size_t>(cells), Traits::Positions + 1, "a board");
+    neighbours_ = face_neighbours<Board>(layout.box_x, layout.box_y, layout.box_z);
+    smallest_piece_ = Traits::Positions;
     for (const PieceTypePlacements& t : layout.types)
-        if (!t.placements.empty())
-            smallest_piece_ = std::min(smallest_piece_, std::popcount(t.placements[0].bits()));
+        if (!t.placements.empty()) smallest_piece_ = std::min(smallest_piece_, t.placements[0].count());
     geometry_.cells = cells;
-    geometry_.shift = BitPositions - cells;
-    geometry_.target = layout.target;
+    geometry_.shift = Traits::Positions - cells;
+    geometry_.target = Traits::from_mask(layout.target);
     geometry_.neighbours = &neighbours_;
     geometry_.hole_patterns = smallest_piece_ > 1;
 
     // 1. Each type's placements, reduced for the symmetry type, filed for both directions.
     tables_.resize(layout.types.size());
     for (std::size_t t = 0; t < layout.types.size(); ++t) {
-        std::vector<CellSet> kept;
-        for (const CellSet p : layout.types[t].placements)
+        std::vector<Board> kept;
+        for (const BoardMask& m : layout.types[t].placements) {
+            const Board p = Traits::from_mask(m);
             if (static_cast<int>(t) != layout.symmetry_type || keeps_class(p, layout.rotations))
                 kept.push_back(p);
-        PieceTable& table = tables_[t];
+        }
+        BasicPieceTable<Board>& table = tables_[t];
         table.type = static_cast<std::int32_t>(t);
-        file_ascending_tables(table, kept, geometry_, store_);
-        file_descending_tables(table, kept, geometry_, store_);
+        file_ascending_tables<Board>(table, kept, geometry_, store_);
+        file_descending_tables<Board>(table, kept, geometry_, store_);
         table.placement_count = static_cast<std::uint32_t>(kept.size());
         placements_.push_back(std::move(kept));
         copies_.push_back(layout.types[t].copies);
     }
     // 2. Hole patterns, once every list is in place.
-    file_ascending_hole_patterns(tables_, geometry_, store_);
-    file_descending_hole_patterns(tables_, geometry_, store_);
+    file_ascending_hole_patterns<Board>(tables_, geometry_, store_);
+    file_descending_hole_patterns<Board>(tables_, geometry_, store_);
 
-    // 3. The graph of what is left, one node per count of each type, built depth first.
+    // 3. The graph of what is left, one node per count of each type, built depth first; or,
+    // where it would be too large, the counts the search starts from.
+    std::uint64_t graph_nodes = 1;
+    for (const int c : copies_) {
+        graph_nodes *= static_cast<std::uint64_t>(c + 1);
+        if (graph_nodes > MaxGraphNodes) break;
+    }
+    if (graph_nodes > MaxGraphNodes || layout.count_pieces) {
+        counted_ = true;
+        check_capacity(copies_.size(), MaxCountedTypes + 1, "the piece types of a counting search");
+        counted_start_.counts.tables = tables_.data();
+        for (std::size_t t = 0; t < copies_.size(); ++t) {
+            check_capacity(static_cast<std::size_t>(copies_[t]), UINT16_MAX + 1,
+                           "the copies of one piece type");
+            counted_start_.counts.copies[t] = static_cast<std::uint16_t>(copies_[t]);
+            if (copies_[t] > 0) counted_start_.types |= std::uint64_t{1} << t;
+        }
+        return;
+    }
     std::size_t nodes = 1;
     std::size_t full = 0;
     int pieces = 0;
@@ -83,16 +124,18 @@ PuzzleTables::PuzzleTables(const PuzzleLayout& layout) {
     root_ = pieces == 0 ? nullptr : make_node(full, pieces);
 }
 
-PieceSetNode PuzzleTables::make_node(std::size_t index, int pieces_left) {
+template <typename Board>
+typename PuzzleTables<Board>::Node PuzzleTables<Board>::make_node(std::size_t index,
+                                                                  int pieces_left) {
     std::size_t types_left = 0;
     for (std::size_t t = 0; t < copies_.size(); ++t)
         if (index / stride_[t] % static_cast<std::size_t>(copies_[t] + 1) != 0) ++types_left;
-    PieceSetEntry* node = store_.array<PieceSetEntry>(types_left + 1);
+    BasicPieceSetEntry<Board>* node = store_.array<BasicPieceSetEntry<Board>>(types_left + 1);
     memo_[index] = node;
     std::size_t i = 0;
     for (std::size_t t = 0; t < copies_.size(); ++t) {
         if (index / stride_[t] % static_cast<std::size_t>(copies_[t] + 1) == 0) continue;
-        PieceSetEntry& entry = node[i++];
+        BasicPieceSetEntry<Board>& entry = node[i++];
         entry.table = &tables_[t];
         if (pieces_left == 1) continue; // placing it completes the board
         const std::size_t sub = index - stride_[t];
@@ -101,10 +144,20 @@ PieceSetNode PuzzleTables::make_node(std::size_t index, int pieces_left) {
     return node;
 }
 
-PieceSetNode PuzzleTables::without_one(int type) const {
-    for (PieceSetNode e = root_; e != nullptr && e->table != nullptr; ++e)
+template <typename Board>
+typename PuzzleTables<Board>::Node PuzzleTables<Board>::without_one(int type) const {
+    for (Node e = root_; e != nullptr && e->table != nullptr; ++e)
         if (e->table == &tables_[static_cast<std::size_t>(type)]) return e->child;
     return nullptr;
 }
+
+template CellSet rotate_cells<CellSet>(const CellImage&, const CellSet&);
+template Board2 rotate_cells<Board2>(const CellImage&, const Board2&);
+template Board4 rotate_cells<Board4>(const CellImage&, const Board4&);
+template Board8 rotate_cells<Board8>(const CellImage&, const Board8&);
+template class PuzzleTables<CellSet>;
+template class PuzzleTables<Board2>;
+template class PuzzleTables<Board4>;
+template class PuzzleTables<Board8>;
 
 } // namespace cubepack

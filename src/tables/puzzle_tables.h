@@ -1,4 +1,5 @@
-// The tables of a puzzle read at run time: any box of up to 64 cells, piece types with copies.
+// The tables of a puzzle read at run time: any box the engine's boards hold, piece types with
+// copies.
 #pragma once
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "board/bit_tables.h"
+#include "board/wide_set.h"
+#include "tables/piece_counts.h"
 #include "tables/piece_set_graph.h"
 #include "tables/piece_table.h"
 #include "tables/table_geometry.h"
@@ -17,14 +20,15 @@
 namespace cubepack {
 
 // The cell each cell of the box goes to under one rotation of the puzzle's group.
-using CellImage = std::array<std::uint8_t, BitPositions>;
+using CellImage = std::array<std::uint16_t, MaxBoardCells>;
 
 // Every cell of a set moved by a rotation.
-CellSet rotate_cells(const CellImage& image, CellSet cells);
+template <typename Board>
+Board rotate_cells(const CellImage& image, const Board& cells);
 
 // One piece type as the engine needs it: where it can go, and how many copies there are.
 struct PieceTypePlacements {
-    std::vector<CellSet> placements; // every placement inside the target, unshifted
+    std::vector<BoardMask> placements; // every placement inside the target, unshifted
     int copies = 1;
 };
 
@@ -33,12 +37,14 @@ struct PuzzleLayout {
     int box_x = 0;
     int box_y = 0;
     int box_z = 0;
-    CellSet target;
+    BoardMask target;
     std::vector<PieceTypePlacements> types;
     // The type whose placements are reduced to one per rotation class (none: -1), and the
     // group whose classes they are, the identity first.
     int symmetry_type = -1;
     std::vector<CellImage> rotations;
+    // Count the pieces left even where the graph would fit (to measure one against the other).
+    bool count_pieces = false;
 };
 
 // The piece-set graph has one node for every choice of how many copies of each type are
@@ -48,40 +54,51 @@ struct PuzzleLayout {
 inline constexpr std::size_t PieceSetGraphCapacity = std::size_t{1} << 20;
 inline constexpr std::size_t MaxPuzzleTableBytes = std::size_t{1} << 30;
 
-// Contract: layout describes a valid puzzle: cells of the box at most 64, every placement
-// inside the target, the types' cells adding up to the target's. Every capacity is checked
-// while building; a breach stops the program with a message. The tables do not move once
-// built (nodes and lists point into each other), so they are held by pointer.
+// Contract: layout describes a valid puzzle: cells of the box at most Board's positions,
+// every placement inside the target, the types' cells adding up to the target's. Every
+// capacity is checked while building; a breach stops the program with a message. The tables
+// do not move once built (nodes and lists point into each other), so they are held by
+// pointer. Instantiated for the engine's boards (board/wide_set.h).
+template <typename Board>
 class PuzzleTables {
 public:
+    using Node = BasicPieceSetNode<Board>;
+    using Geometry = BasicTableGeometry<Board>;
+
     explicit PuzzleTables(const PuzzleLayout& layout);
     PuzzleTables(const PuzzleTables&) = delete;
     PuzzleTables& operator=(const PuzzleTables&) = delete;
 
-    [[nodiscard]] const TableGeometry& geometry() const { return geometry_; }
-    [[nodiscard]] PieceSetNode root() const { return root_; }
-    [[nodiscard]] std::span<const PieceTable> tables() const { return tables_; }
+    [[nodiscard]] const Geometry& geometry() const { return geometry_; }
+    [[nodiscard]] Node root() const { return root_; }
+    [[nodiscard]] std::span<const BasicPieceTable<Board>> tables() const { return tables_; }
     // The placements filed for a type: for the symmetry type, one per rotation class.
-    [[nodiscard]] std::span<const CellSet> placements(int type) const {
+    [[nodiscard]] std::span<const Board> placements(int type) const {
         return placements_[static_cast<std::size_t>(type)];
     }
     // The node of the pieces left once one copy of type is down; null when that was the last.
-    [[nodiscard]] PieceSetNode without_one(int type) const;
+    [[nodiscard]] Node without_one(int type) const;
+    // Whether the search counts the pieces left instead (the graph would have more than
+    // MaxGraphNodes nodes), and the counts it starts from; root() is then null.
+    [[nodiscard]] bool counted() const { return counted_; }
+    [[nodiscard]] const CountedStart<Board>& counted_start() const { return counted_start_; }
     [[nodiscard]] int smallest_piece() const { return smallest_piece_; }
     [[nodiscard]] std::size_t bytes_used() const { return store_.bytes_used(); }
 
 private:
-    PieceSetNode make_node(std::size_t index, int pieces_left);
+    Node make_node(std::size_t index, int pieces_left);
 
-    CellTable neighbours_{};
-    TableGeometry geometry_;
+    BoardTable<Board> neighbours_{};
+    Geometry geometry_;
     ArenaStore store_{MaxPuzzleTableBytes};
-    std::vector<PieceTable> tables_;
-    std::vector<std::vector<CellSet>> placements_;
+    std::vector<BasicPieceTable<Board>> tables_;
+    std::vector<std::vector<Board>> placements_;
     std::vector<int> copies_;
     std::vector<std::size_t> stride_; // a node's index: the sum of copies left times stride
-    std::vector<PieceSetNode> memo_;
-    PieceSetNode root_ = nullptr;
+    std::vector<Node> memo_;
+    Node root_ = nullptr;
+    bool counted_ = false;
+    CountedStart<Board> counted_start_;
     int smallest_piece_ = 0;
 };
 

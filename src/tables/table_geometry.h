@@ -6,30 +6,33 @@
 
 namespace cubepack {
 
-// A box of cells cells (at most 64), numbered x + X*y + X*Y*z. The ascending side shifts
-// every cell by 64 - cells, so that its board always ends at bit 63 and its high word holds
-// the last 32 positions, whatever the size of the box.
-struct TableGeometry {
-    int cells = CellCount;
-    int shift = ShiftOffset;
-    CellSet target = FullBox; // the cells to fill; the rest of the box is full from the start
-    const CellTable* neighbours = &Neighbours;
+// A box of cells cells, numbered x + X*y + X*Y*z, on a board of Board's width (one word:
+// up to 64 cells). The ascending side shifts every cell by the board's positions minus
+// cells, so that its board always ends at the board's last bit and its last 32 positions
+// hold the last 32 cells, whatever the size of the box.
+template <typename Board>
+struct BasicTableGeometry {
+    static constexpr int Positions = board_positions<Board>;
+    int cells = 0;
+    int shift = 0;
+    Board target{}; // the cells to fill; the rest of the box is full from the start
+    const BoardTable<Board>* neighbours = nullptr;
     // A walled-in empty cell is a dead end only when no piece has a single cell.
     bool hole_patterns = true;
 
-    [[nodiscard]] constexpr CellSet shifted(CellSet s) const {
-        return CellSet::from_bits(s.bits() << shift);
+    [[nodiscard]] constexpr Board shifted(Board s) const { return BoardTraits<Board>::up(s, shift); }
+    [[nodiscard]] constexpr Board unshifted(Board s) const {
+        return BoardTraits<Board>::down(s, shift);
     }
-    [[nodiscard]] constexpr CellSet unshifted(CellSet s) const {
-        return CellSet::from_bits(s.bits() >> shift);
-    }
-    // The first cell whose shifted index lies in the high word, where the ascending side's
-    // late stage begins; 0 when the whole box fits in that word.
+    // The first cell whose shifted index lies in the last 32 positions, where the ascending
+    // side's late stage begins; 0 when the whole box fits in them.
     [[nodiscard]] constexpr int first_high_cell() const {
-        return HalfBits - shift > 0 ? HalfBits - shift : 0;
+        return Positions - HalfBits - shift > 0 ? Positions - HalfBits - shift : 0;
     }
 };
 
-inline constexpr TableGeometry BuiltInGeometry{};
+using TableGeometry = BasicTableGeometry<CellSet>;
+
+inline constexpr TableGeometry BuiltInGeometry{CellCount, ShiftOffset, FullBox, &Neighbours, true};
 
 } // namespace cubepack
