@@ -140,8 +140,17 @@ TEST(ShardResultTest, RoundTripsThroughItsText) {
     EXPECT_EQ(back.seconds, result.seconds);
     EXPECT_EQ(back.workers, result.workers);
     EXPECT_EQ(back.parts, result.parts);
-    EXPECT_NE(text.find("\n    [1, 20, 0, 0, 0],\n    [7, 100, 4, 0, 4]\n"), std::string::npos)
-        << text;
+    const std::string one = "[1, 20, 0, 0, 0, \"" + part_seal(result.parts[0]) + "\"]";
+    const std::string seven = "[7, 100, 4, 0, 4, \"" + part_seal(result.parts[1]) + "\"]";
+    EXPECT_NE(text.find("\n    " + one + ",\n    " + seven + "\n"), std::string::npos) << text;
+
+    // A fixed count raised by a multiple of the group order still divides, and no sum covers
+    // it: the part's seal does.
+    std::string raised = text;
+    raised.replace(raised.find(seven), 15, "[7, 100, 8, 0, 4");
+    EXPECT_EQ(input_error_of([&] { parse_shard_result(raised, "r.json"); }),
+              "r.json: parts[1]: part 7 does not match its seal: the file is damaged or was "
+              "edited");
 }
 
 class JournalTest : public testing::Test {

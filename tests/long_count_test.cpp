@@ -229,6 +229,16 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
     const std::string bad_count = path("changed.json");
     write_file(bad_count, journal::shard_result_text(changed));
 
+    // Halves and quarters of the same job, with the first half given twice, once as its
+    // journal: shards of different N, so only the parts show the repeat.
+    const std::vector<std::string> halves = run_shards(2, "1", "h");
+    const std::vector<std::string> quarters = run_shards(4, "1", "q");
+    const std::string half_journal = path("h0.journal");
+    ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--shard", "0/2", "--journal",
+                            half_journal})
+                  .status,
+              0);
+
     // A journal of shard 1 that a crash stopped after a few parts.
     const std::string stopped = path("stopped.journal");
     ASSERT_EQ(
@@ -251,6 +261,8 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
                "cubepack: part " + part + " has " + std::to_string(changed.parts[0].packings - 1) +
                    " packings in " + s[2] + " but " + std::to_string(changed.parts[0].packings) +
                    " in " + bad_count}},
+          Set{{halves[0], half_journal, quarters[1], quarters[3]},
+              {"cubepack: " + half_journal + " counts again ", " parts of " + halves[0] + ": "}},
           Set{{s[0], stopped, s[2]},
               {"cubepack: " + stopped + ": shard 1/3 holds ", " parts are missing: "}}}) {
         std::vector<std::string> args{"merge"};
@@ -271,14 +283,22 @@ using MergeInputTest = ScratchFolder;
 TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
     const journal::JobIdentity job{0x00000000000000aaULL, 4, "symmetry-piece", 4};
     const std::string good = journal::shard_result_text({job, {0, 1}, 1.0, 2, {{0, 5, {}}}});
-    const auto edited = [&good](const std::string& from, const std::string& to) {
-        std::string text = good;
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const std::size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        return replaced(good, from, to);
+    };
     const std::string header = journal::header_line({job, {0, 1}});
     const std::string p1 = journal::part_line({1, 3, {}});
+    // A part's array as the file writes it, sealed.
+    const auto part = [](std::uint32_t p, std::uint64_t packings) {
+        return "[" + std::to_string(p) + ", " + std::to_string(packings) + ", \"" +
+               journal::part_seal({p, packings, {}}) + "\"]";
+    };
+    const std::string p0 = part(0, 5);
 
     struct Bad {
         std::string name;
@@ -293,21 +313,36 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          ": not a cubepack shard result"},
         {"format", edited("cubepack-shard-result", "other"), ": not a cubepack shard result"},
-        {"version", edited("\"version\": 1", "\"version\": 2"), ": version: "},
+        {"version", edited("\"version\": 2", "\"version\": 3"),
+         ": version: 3; this program reads version 2"},
+        {"older", edited("\"version\": 2", "\"version\": 1"),
+         ": version: 1, written before shard results carried checksums; this program reads "
+         "version 2 (merge the shard's journal, or count the shard again)"},
         {"fingerprint", edited("00000000000000aa", "AA"), ": fingerprint: not 16 lowercase hex"},
         {"method", edited("symmetry-piece", "guess"), ": unknown method 'guess'"},
         {"shard", edited("\"0/1\"", "\"1/1\""), ": shard: I must be below N"},
         {"no parts", edited("\"parts\"", "\"trap\""), ": parts: missing"},
-        {"past the job", edited("[0, 5]", "[4, 5]"), ": parts[0]: part 4 is past the job's 4"},
-        {"negative", edited("[0, 5]", "[0, -5]"), ": parts[0]: not all whole numbers"},
-        {"width", edited("[0, 5]", "[0, 5, 1]"), ": parts[0]: not an array of 2 whole numbers"},
-        {"twice", edited("[0, 5]", "[0, 5], [0, 5]"), ": parts[1]: part 0 is listed twice"},
-        {"too many", edited("[0, 5]", "[0, 5], [1, 0], [2, 0], [3, 0], [3, 0]"),
+        {"past the job", edited(p0, part(4, 5)), ": parts[0]: part 4 is past the job's 4"},
+        {"negative", edited(p0, "[0, -5, \"0\"]"), ": parts[0]: not all whole numbers"},
+        {"width", edited(p0, "[0, 5, 1, \"0\"]"),
+         ": parts[0]: not an array of 2 whole numbers (part, packings) and a seal"},
+        {"unsealed", edited(p0, "[0, 5]"), ": parts[0]: not an array of 2 whole numbers"},
+        {"twice", edited(p0, p0 + ", " + p0), ": parts[1]: part 0 is listed twice"},
+        {"too many", edited(p0, p0 + ", [1, 0], [2, 0], [3, 0], [3, 0]"),
          ": parts: 5 parts, shard 0/1 has only 4"},
         {"sum", edited("\"packings\": 5", "\"packings\": 6"),
          ": packings: 6, but the parts add up to 5"},
+        // A part's count edited with the sum, as a hand would: its seal no longer fits.
+        {"seal", replaced(edited("\"packings\": 5", "\"packings\": 6"), "[0, 5,", "[0, 6,"),
+         ": parts[0]: part 0 does not match its seal: the file is damaged or was edited"},
+        // A field each part's seal does not cover: the checksum over the whole does.
+        {"checksum", edited("\"seconds\": 1.0", "\"seconds\": 1.5"),
+         ": checksum: does not match the file's fields and parts"},
+        {"no checksum", edited("\"checksum\"", "\"sum\""), ": checksum: missing"},
         {"workers", edited("\"workers\": 2", "\"workers\": 1025"),
          ": workers: not a whole number from 0 to 1024"},
+        {"no workers", edited("\"workers\": 2", "\"workers\": 0"),
+         ": workers: 0, but every run has a worker"},
         {"journal line", header + "p 1 3 #00000000\n" + p1, ":2: the checksum does not match"},
         {"journal twice", header + p1 + p1, ":3: part 1 is recorded twice"},
         {"journal range", header + journal::part_line({9, 3, {}}), ":2: part 9 is past"},
@@ -351,6 +386,25 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
     EXPECT_EQ(lines[k + 2].rfind("cubepack: cannot open " + path("absent") + ": ", 0), 0U)
         << lines[k + 2];
     EXPECT_EQ(lines[k + 3], "cubepack: " + folder_ + ": not a regular file");
+}
+
+// A header that claims the most parts a job may have is 113 bytes: what merge holds stays in
+// proportion to the parts it read, so it names them missing within a small address space.
+TEST_F(MergeInputTest, AClaimedPartCountTakesNoMemoryOfItsOwn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#else
+    const std::string journal = path("claims.journal");
+    write_file(journal, journal::header_line({{0xaaULL, journal::MaxPartCount, "symmetry-piece", 4},
+                                              {0, 1}}));
+    const ChildRun merged =
+        run_child("sh", {"-c", "ulimit -v 60000 && exec \"$0\" merge \"$1\"", Cubepack, journal});
+    EXPECT_EQ(merged.status, 1) << merged.err;
+    EXPECT_NE(merged.err.find(": 16777216 of the job's 16777216 parts are missing: 0, 1, 2, 3, 4, "
+                              "5, 6, 7, 8, 9 and 16777206 more\n"),
+              std::string::npos)
+        << merged.err;
+#endif
 }
 
 // Each shard writes its own packings; together they are the whole list, each line once.

@@ -38,6 +38,9 @@ struct MergeOutcome {
     std::vector<std::string> problems;
     std::uint64_t total = 0; // when there are no problems
     std::size_t parts = 0;   // distinct parts counted
+    // Each distinct part's result, from the earliest input that has it, in part order; they
+    // point into the inputs.
+    std::vector<const PartResult*> once;
     // The inputs ran side by side: the longest one's seconds, and all their workers.
     double seconds = 0.0;
     int workers = 0;
