@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -38,8 +39,15 @@ TEST_P(CommandLineTest, ExitsWithItsStatusAndFirstErrorLine) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(first_line(run.err), c.first_error_line);
     if (c.status == 2) {
+        // The hint names the help of the subcommand the error is in.
+        const std::vector<std::string> subcommands{"count", "bench", "list", "show", "check",
+                                                   "merge"};
+        const bool in_one = !c.args.empty() && std::find(subcommands.begin(), subcommands.end(),
+                                                         c.args[0]) != subcommands.end();
         EXPECT_EQ(split_lines(run.err).size(), 2U) << run.err;
-        EXPECT_EQ(split_lines(run.err).back(), "Run 'cubepack --help' for usage.");
+        EXPECT_EQ(split_lines(run.err).back(),
+                  in_one ? "Run 'cubepack " + c.args[0] + " --help' for usage."
+                         : std::string("Run 'cubepack --help' for usage."));
         EXPECT_EQ(run.out, "");
     }
 }
@@ -72,31 +80,44 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownTopOption", {"--bogus"}, 2, "cubepack: unknown option '--bogus'"},
         CommandCase{
             "StrayArgument", {"count", "extra"}, 2, "cubepack: unexpected argument 'extra'"},
-        CommandCase{"ZeroWorkers",
-                    {"count", "-j", "0"},
-                    2,
-                    "cubepack: --jobs: Value 0 not in range 1 to 1024"},
+        CommandCase{
+            "ZeroWorkers", {"count", "-j", "0"}, 2, "cubepack: --jobs: '0' is not from 1 to 1024"},
         CommandCase{"NegativeWorkers",
                     {"count", "-j", "-1"},
                     2,
-                    "cubepack: --jobs: Value -1 not in range 1 to 1024"},
+                    "cubepack: --jobs: '-1' is not a whole number"},
         CommandCase{"WorkersNotANumber",
                     {"count", "-j", "abc"},
                     2,
-                    "cubepack: --jobs: Value abc not in range 1 to 1024"},
+                    "cubepack: --jobs: 'abc' is not a whole number"},
         CommandCase{"TooManyWorkers",
                     {"count", "-j", "99999"},
                     2,
-                    "cubepack: --jobs: Value 99999 not in range 1 to 1024"},
-        CommandCase{"WorkersMissing", {"count", "-j"}, 2, "cubepack: --jobs: 1 required N missing"},
-        CommandCase{"ZeroRuns",
-                    {"bench", "--runs", "0"},
+                    "cubepack: --jobs: '99999' is not from 1 to 1024"},
+        CommandCase{"WorkersPastAnyNumber",
+                    {"count", "-j", "99999999999999999999999"},
                     2,
-                    "cubepack: --runs: Value 0 not in range 1 to 1000"},
+                    "cubepack: --jobs: '99999999999999999999999' is not from 1 to 1024"},
+        CommandCase{"WorkersMissing", {"count", "-j"}, 2, "cubepack: --jobs: 1 required N missing"},
+        CommandCase{
+            "ZeroRuns", {"bench", "--runs", "0"}, 2, "cubepack: --runs: '0' is not from 1 to 1000"},
+        CommandCase{"NegativeTotal",
+                    {"bench", "--expect", "-5"},
+                    2,
+                    "cubepack: --expect: '-5' is not a whole number"},
         CommandCase{"ZeroLimit",
                     {"list", "--limit", "0"},
                     2,
-                    "cubepack: --limit: Value 0 not in range 1 to 281474976710656"},
+                    "cubepack: --limit: '0' is not from 1 to 2^48 (leave --limit out for every "
+                    "packing)"},
+        CommandCase{"ZeroIndex",
+                    {"show", "--index", "0"},
+                    2,
+                    "cubepack: --index: '0' is not from 1 to 2^48"},
+        CommandCase{"MergeUnknownOption",
+                    {"merge", "--bogus", "f"},
+                    2,
+                    "cubepack: unknown option '--bogus'"},
         CommandCase{"WrongTotal",
                     {"bench", "--items", "1", "-r", "1", "-j", "2", "--expect", "13047"},
                     1,
@@ -141,11 +162,44 @@ TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
 }
 
 TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
-    for (const char* sub : {"count", "list"}) {
-        const ChildRun run =
-            run_cubepack({sub, "--items", "1", "-j", "2"}, with_stdout(OutputTarget::DevFull));
-        EXPECT_EQ(run.status, 1) << sub;
-        EXPECT_EQ(run.err, "cubepack: cannot write to standard output: No space left on device\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"count", "--items", "1", "-j", "2"},
+          {"list", "--items", "1", "-j", "2"},
+          {"--help"},
+          {"merge", "--help"},
+          {"--version"}}) {
+        const ChildRun run = run_cubepack(args, with_stdout(OutputTarget::DevFull));
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.err, "cubepack: cannot write to standard output: No space left on device\n")
+            << args[0];
+    }
+}
+
+// One rule for every subcommand: a reader that goes away ends the run quietly, with the
+// status it had so far (check's verdict on its lines).
+TEST(CountCommandTest, AReaderThatGoesAwayEndsEverySubcommandQuietly) {
+    const ChildRun list = run_cubepack({"list", "--items", "1", "-j", "2", "--limit", "3"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+    };
+    for (const Case& c : {Case{{"list", "--items", "1", "-j", "2"}, "", 0},
+                          Case{{"bench", "--items", "1", "-j", "2", "-r", "2", "--expect", "13048"}, "", 0},
+                          Case{{"count", "--items", "1", "-j", "2"}, "", 0},
+                          Case{{"show", "--color", "never"}, list.out, 0},
+                          Case{{"check"}, list.out, 0},
+                          Case{{"check"}, list.out + "oops\n", 1},
+                          Case{{"count", "--help"}, "", 0}}) {
+        ChildInput input = with_stdin(c.input);
+        input.target = OutputTarget::BrokenPipe;
+        const ChildRun run = run_cubepack(c.args, input);
+        EXPECT_TRUE(run.exited) << c.args[0] << " ended by signal " << run.signal;
+        EXPECT_EQ(run.status, c.status) << c.args[0];
+        if (c.status == 0) {
+            EXPECT_EQ(run.err, "") << c.args[0];
+        }
     }
 }
 

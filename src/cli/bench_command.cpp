@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/job_options.h"
+#include "cli/number_option.h"
 #include "cli/count_report.h"
 #include "cli/output.h"
 #include "cli/provenance.h"
@@ -137,7 +138,7 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
                  "checked against the known total");
     sub->add_option("-r,--runs", options->runs,
                     "Counted runs after the warm-up, 1 to 1000 (default 5)")
-        ->check(CLI::Range(1, MaxRuns).description(""))
+        ->check(whole_number(1, MaxRuns))
         ->type_name("R");
     add_job_options(*sub, options->job);
     add_all_option(*sub, options->job.puzzle);
@@ -146,6 +147,7 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
     sub->add_option("--expect", options->expected,
                     "The total every run must find (default: 409963, the known total, for the "
                     "built-in puzzle; otherwise the warm-up's)")
+        ->check(whole_number(0, UINT64_MAX, "a count of packings"))
         ->type_name("TOTAL");
     commands.emplace_back(sub, [options] { return run_bench(*options); });
 }

@@ -131,7 +131,8 @@ int run_check(const CheckOptions& options) {
     std::printf("%s read: %" PRIu64 " valid, %" PRIu64 " invalid, %s\n",
                 plural(tally.read, "line").c_str(), tally.valid, tally.invalid,
                 plural(tally.duplicates, "duplicate").c_str());
-    if (!flush_output("the summary") && !tally.unreadable) return ExitFailure;
+    if (!flush_output("the summary") && !tally.unreadable && !output_reader_gone())
+        return ExitFailure;
     if (tally.unreadable) return ExitUsage;
     if (tally.invalid > 0 || tally.duplicates > 0 || tally.empty_input) return ExitFailure;
     return ExitSuccess;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cpu_affinity.h"
+#include "cli/number_option.h"
 
 namespace cubepack::cli {
 
@@ -16,12 +17,12 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
                    "Worker threads, 1 to " + std::to_string(MaxWorkers) +
                        " (default: the CPUs this process may run on, " +
                        std::to_string(job.workers) + " here)")
-        ->check(CLI::Range(1, MaxWorkers).description(""))
+        ->check(whole_number(1, MaxWorkers))
         ->type_name("N");
     add_puzzle_option(sub, job.puzzle);
     // No group: left out of --help, since only tests and quick checks want a partial job.
     sub.add_option("--items", job.scope.items, "Only the first K work items")
-        ->check(CLI::Range(1, MaxItems).description(""))
+        ->check(whole_number(1, MaxItems))
         ->group("");
 }
 

@@ -22,6 +22,7 @@
 #include "cli/input_file.h"
 #include "cli/job_options.h"
 #include "cli/list_command.h"
+#include "cli/number_option.h"
 #include "cli/output.h"
 #include "cli/puzzle_option.h"
 #include "packing/layer_drawing.h"
@@ -190,7 +191,8 @@ int run_show(const ShowOptions& options) {
     const int status = options.index > 0          ? show_list_line(options, rules, drawer)
                        : options.packings.empty() ? show_standard_input(rules, drawer)
                                                   : show_arguments(options, rules, drawer);
-    if (!flush_output("the drawing")) return status == ExitSuccess ? ExitFailure : status;
+    if (!flush_output("the drawing") && !output_reader_gone())
+        return status == ExitSuccess ? ExitFailure : status;
     return status;
 }
 
@@ -206,16 +208,18 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
         "line on standard input)");
     sub->add_option("--index", options->index,
                     "Draw the N-th packing (from 1) that `cubepack list` writes")
-        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 48).description(""))
+        ->check(whole_number(1, std::uint64_t{1} << 48, "from 1 to 2^48"))
         ->type_name("N")
         ->excludes(packings);
     add_job_options(*sub, options->job);
     sub->add_option("--svg", options->svg_file,
-                    "Also write the packing as an SVG picture to this file (one packing only)");
+                    "Also write the packing as an SVG picture to this file (one packing only)")
+        ->type_name("FILE");
     sub->add_option("--color", options->colour,
                     "Colour the letters: auto (on a terminal, unless NO_COLOR is set), "
                     "always or never")
-        ->check(CLI::IsMember({"auto", "always", "never"}));
+        ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
+        ->type_name("auto|always|never");
     sub->footer("Exit status: 0 drawn, 1 the drawing or the picture cannot be written,\n"
                 "2 a usage error, a bad puzzle file or a bad packing (named as 'argument N' or\n"
                 "'<stdin>:LINE').");
