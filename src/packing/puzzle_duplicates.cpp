@@ -32,8 +32,9 @@ PuzzleCanonicalForm canonical_form(const PuzzleRules& rules, const PuzzlePacking
     return least;
 }
 
-PuzzleDuplicateFinder::PuzzleDuplicateFinder(const PuzzleRules& rules)
-    : rules_(rules),
+PuzzleDuplicateFinder::PuzzleDuplicateFinder(const PuzzleRules& rules,
+                                             bool rotated_copies_distinct)
+    : rules_(rules), rotated_copies_distinct_(rotated_copies_distinct),
       bits_(std::max(1, static_cast<int>(std::bit_width(rules.copies().size() - 1)))) {}
 
 std::size_t PuzzleDuplicateFinder::KeyHash::operator()(const Key& key) const noexcept {
@@ -77,7 +78,10 @@ PuzzlePacking PuzzleDuplicateFinder::unpack(const Key& key) const {
 }
 
 std::optional<Repeat> PuzzleDuplicateFinder::add(const PuzzlePacking& packing, LinePlace place) {
-    const PuzzleCanonicalForm canonical = canonical_form(rules_, packing);
+    // The identity alone still numbers a type's copies anew, so swapped copies stay one.
+    const PuzzleCanonicalForm canonical = rotated_copies_distinct_
+                                              ? PuzzleCanonicalForm{rules_.rotate(packing, 0), 0}
+                                              : canonical_form(rules_, packing);
     const Key key = pack(canonical.packing);
     const auto [it, inserted] =
         seen_.try_emplace(key, Sighting{place, static_cast<std::uint8_t>(canonical.rotation)});
