@@ -125,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnwritableJsonFile",
                     {"bench", "--json", "/nonexistent/bench.json"},
                     1,
-                    "cubepack: cannot write /nonexistent/bench.json: No such file or directory"}),
+                    "cubepack: cannot write /nonexistent/bench.json: No such file or directory"},
+        // Before the runs: the whole job would take seconds, and fails at once.
+        CommandCase{"FullJsonFile",
+                    {"bench", "--json", "/dev/full", "-j", "1", "-r", "1000"},
+                    1,
+                    "cubepack: cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
 
 TEST(CountCommandTest, PrintsOneLineWithTotalTimeRateAndWorkers) {
