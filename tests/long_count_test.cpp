@@ -125,6 +125,27 @@ TEST_F(ResumeTest, ATornLastLineIsDroppedWithAWarning) {
     EXPECT_EQ(total_of(again), FirstItemPackings);
 }
 
+// A run stopped after its last part but before its time line: the parts make the total, but
+// the time is unknown, and merge says so rather than a rate of 0 on 0 workers.
+TEST_F(ResumeTest, AJournalWithNoRunThatEndedMergesWithoutATime) {
+    const std::string journal = path("untimed.journal");
+    ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--journal", journal}).status, 0);
+    std::string kept;
+    for (const std::string& line : split_lines(read_file(journal)))
+        if (line.rfind("t ", 0) != 0) kept += line + "\n";
+    write_file(journal, kept);
+    const ChildRun merged = run_cubepack({"merge", journal});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, "13048 packings, no time or rate: no run of " + journal + " ended\n");
+    const ChildRun json = run_cubepack({"merge", "--json", journal});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto out = nlohmann::json::parse(json.out);
+    EXPECT_EQ(out["total"], FirstItemPackings);
+    EXPECT_TRUE(out["seconds"].is_null());
+    EXPECT_TRUE(out["workers"].is_null());
+    EXPECT_EQ(out["untimed"], nlohmann::json::array({journal}));
+}
+
 TEST_F(ResumeTest, TheJournalOfAnotherJobIsRefused) {
     const std::string journal = path("one-item.journal");
     ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--journal", journal}).status, 0);

@@ -21,6 +21,15 @@ struct MergeOptions {
     bool json = false;
 };
 
+// The journals none of whose runs ended (a run stopped after its last part, before its time
+// line): their parts count, but their time and workers are unknown, and so are the set's.
+std::vector<std::string> untimed_inputs(const std::vector<journal::ResultInput>& inputs) {
+    std::vector<std::string> names;
+    for (const journal::ResultInput& in : inputs)
+        if (in.workers == 0) names.push_back(in.name);
+    return names;
+}
+
 nlohmann::ordered_json merge_json(const journal::MergeOutcome& merged,
                                   const std::vector<journal::ResultInput>& inputs,
                                   const CountRun& run) {
@@ -39,7 +48,21 @@ nlohmann::ordered_json merge_json(const journal::MergeOutcome& merged,
                          {"seconds", in.seconds},
                          {"workers", in.workers}});
     out["inputs"] = files;
+    if (const std::vector<std::string> untimed = untimed_inputs(inputs); !untimed.empty()) {
+        out["seconds"] = nullptr;
+        out["rate"] = nullptr;
+        out["workers"] = nullptr;
+        out["untimed"] = untimed;
+    }
     return out;
+}
+
+// "7 packings, no time or rate: no run of a.journal ended", for a set whose time is unknown.
+std::string untimed_line(const CountRun& run, const std::vector<std::string>& untimed) {
+    std::string names;
+    for (std::size_t i = 0; i < untimed.size(); ++i) names += (i == 0 ? "" : ", ") + untimed[i];
+    return std::to_string(run.total) + (run.total == 1 ? " packing" : " packings") +
+           ", no time or rate: no run of " + names + " ended";
 }
 
 int run_merge(const MergeOptions& options) {
@@ -71,6 +94,8 @@ int run_merge(const MergeOptions& options) {
     run.parts = merged.identity.part_count;
     run.pool.workers.resize(static_cast<std::size_t>(merged.workers));
     if (options.json) return write_output(merge_json(merged, inputs, run).dump(2) + "\n");
+    if (const std::vector<std::string> untimed = untimed_inputs(inputs); !untimed.empty())
+        return write_output(untimed_line(run, untimed) + "\n");
     return write_output(format_count_line(run) + "\n");
 }
 
