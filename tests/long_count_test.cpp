@@ -297,6 +297,76 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
     }
 }
 
+// What the seals cannot catch, a count that was wrong when it was written (a faulty machine)
+// or a file rewritten whole, --recount does: it counts parts again here and compares.
+TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
+    const std::vector<std::string> s = run_shards(3, "1", "r");
+    // Shard 2 with one part's count wrong, written whole by the writer, seals and all.
+    journal::ShardResult wrong = journal::parse_shard_result(read_file(s[2]), s[2]);
+    wrong.parts[0].packings += 1;
+    const std::string wrong_file = path("wrong.json");
+    write_file(wrong_file, journal::shard_result_text(wrong));
+    const std::string part = std::to_string(wrong.parts[0].part);
+
+    // Unchecked, the set adds up: one packing too many, with status 0.
+    const ChildRun plain = run_cubepack({"merge", s[0], s[1], wrong_file});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(total_of(plain), FirstItemPackings + 1);
+
+    // Every part recounted finds it, naming the part and the file.
+    const std::vector<std::string> recount{"--recount", "100000", "--items", "1", "-j", "2"};
+    std::vector<std::string> args{"merge", s[0], s[1], wrong_file};
+    args.insert(args.end(), recount.begin(), recount.end());
+    const ChildRun caught = run_cubepack(args);
+    EXPECT_EQ(caught.status, 1) << caught.err;
+    EXPECT_EQ(caught.out, "");
+    EXPECT_NE(caught.err.find("cubepack: --recount: part " + part + " has " +
+                              std::to_string(wrong.parts[0].packings) + " packings in " +
+                              wrong_file + " but " +
+                              std::to_string(wrong.parts[0].packings - 1) +
+                              " counted again here\n"),
+              std::string::npos)
+        << caught.err;
+
+    // A sound set passes; the seed is printed, and the same seed draws the same parts.
+    args = {"merge", s[0], s[1], s[2], "--json", "--seed", "7", "--recount", "5", "--items", "1",
+            "-j", "2"};
+    const ChildRun first = run_cubepack(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "cubepack: recounting 5 of the " +
+                             std::to_string(nlohmann::json::parse(first.out)["parts"].get<int>()) +
+                             " parts, chosen by seed 7 (--seed 7 chooses them again)\n"
+                             "cubepack: the 5 recounted parts agree\n");
+    const auto drawn = nlohmann::json::parse(first.out)["recount"];
+    EXPECT_EQ(drawn["seed"], 7);
+    EXPECT_EQ(drawn["parts"].size(), 5U);
+    EXPECT_EQ(nlohmann::json::parse(run_cubepack(args).out)["recount"], drawn);
+
+    // Two parts swapped between shards 1 and 2: each part once, each file sound, but not the
+    // deal; only the job, which --recount builds, knows it.
+    journal::ShardResult one = journal::parse_shard_result(read_file(s[1]), s[1]);
+    journal::ShardResult two = journal::parse_shard_result(read_file(s[2]), s[2]);
+    std::swap(one.parts[0], two.parts[0]);
+    const std::string one_file = path("one.json");
+    const std::string two_file = path("two.json");
+    write_file(one_file, journal::shard_result_text(one));
+    write_file(two_file, journal::shard_result_text(two));
+    const ChildRun swapped =
+        run_cubepack({"merge", s[0], one_file, two_file, "--recount", "0", "--items", "1"});
+    EXPECT_EQ(swapped.status, 1) << swapped.err;
+    EXPECT_NE(swapped.err.find("cubepack: " + one_file + ": 1 part is not dealt to shard 1/3: " +
+                               std::to_string(one.parts[0].part) + "\n"),
+              std::string::npos)
+        << swapped.err;
+
+    // Options of another job are a usage error.
+    const ChildRun other = run_cubepack({"merge", s[0], s[1], s[2], "--recount", "1"});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(first_line(other.err).rfind("cubepack: --recount: the job of these options ", 0),
+              0U)
+        << other.err;
+}
+
 using MergeInputTest = ScratchFolder;
 
 // Files that are not results: each stops merge with status 2 and one line naming the file

@@ -219,6 +219,52 @@ ResultInput read_result_input(const std::string& path) {
     return in;
 }
 
+std::vector<std::string> misplaced_parts(std::span<const ResultInput> inputs,
+                                         std::span<const std::uint32_t> order) {
+    std::vector<std::string> problems;
+    // The shard of each part in each split given; the deal is round-robin over the order.
+    std::vector<std::uint32_t> place(order.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) place[order[k]] = k;
+    for (const ResultInput& in : inputs) {
+        std::vector<std::uint32_t> wrong;
+        for (const PartResult& r : in.parts)
+            if (r.part >= place.size() || place[r.part] % in.shard.count != in.shard.index)
+                wrong.push_back(r.part);
+        if (wrong.empty()) continue;
+        std::sort(wrong.begin(), wrong.end());
+        problems.push_back(in.name + ": " + std::to_string(wrong.size()) + " part" +
+                           (wrong.size() == 1 ? " is" : "s are") + " not dealt to shard " +
+                           shard_text(in.shard) + ": " +
+                           named_list(wrong, [](std::uint32_t p) { return std::to_string(p); }));
+    }
+    return problems;
+}
+
+std::vector<std::size_t> drawn_places(std::uint64_t seed, std::size_t n, std::size_t k) {
+    // splitmix64, and a draw below a bound by rejection: no library distribution, whose
+    // results may differ from one standard library to another.
+    std::uint64_t state = seed;
+    const auto next = [&state] {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    };
+    const auto below = [&next](std::uint64_t bound) {
+        const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+        std::uint64_t x = next();
+        while (x >= limit) x = next();
+        return x % bound;
+    };
+    std::vector<std::size_t> places(n);
+    for (std::size_t i = 0; i < n; ++i) places[i] = i;
+    k = std::min(k, n);
+    for (std::size_t i = 0; i < k; ++i)
+        std::swap(places[i], places[i + static_cast<std::size_t>(below(n - i))]);
+    places.resize(k);
+    return places;
+}
+
 MergeOutcome merge_results(std::span<const ResultInput> inputs) {
     MergeOutcome out;
     const ResultInput& head = inputs.front();
