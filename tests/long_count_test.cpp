@@ -401,6 +401,8 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"empty", "", ":1: neither a cubepack shard result nor a journal"},
         {"syntax", "{\n  \"format\": 1,\n  oops\n}\n", ":3: not valid JSON: "},
         {"array", "[1, 2]\n", ":1: neither a cubepack shard result nor a journal"},
+        {"overflow", "{\"seconds\": 1E999}\n",
+         ": not valid JSON: number overflow parsing '1E999'"},
         {"deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          ": not a cubepack shard result"},
         {"format", edited("cubepack-shard-result", "other"), ": not a cubepack shard result"},

@@ -142,6 +142,12 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
             why = why.substr(colon + 2);
         throw InputError(name + ":" + std::to_string(line_of(text, e.byte)) +
                          ": not valid JSON: " + why);
+    } catch (const Json::exception& e) {
+        // A number too large for a double, which the parser gives no place for.
+        std::string why = e.what();
+        if (const std::size_t bracket = why.find("] "); bracket != std::string::npos)
+            why = why.substr(bracket + 2);
+        throw InputError(name + ": not valid JSON: " + why);
     }
     if (!doc.is_object()) throw InputError(name + ":1: not a cubepack shard result");
     const Fields fields(doc, name);
