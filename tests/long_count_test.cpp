@@ -270,6 +270,13 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
         std::vector<std::string> files;
         std::vector<std::string> says; // each on a line of its own on standard error
     };
+    // The same fingerprint with another part count, as no writer makes: refused before any
+    // part of it is looked up.
+    journal::ShardResult longer = journal::parse_shard_result(read_file(s[2]), s[2]);
+    longer.identity.part_count += 1000;
+    const std::string longer_file = path("longer.json");
+    write_file(longer_file, journal::shard_result_text(longer));
+
     const std::string part = std::to_string(changed.parts[0].part);
     for (const Set& set :
          {Set{{s[0], s[1]}, {"cubepack: shard 2/3 is missing"}},
@@ -284,6 +291,12 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
                    " in " + bad_count}},
           Set{{halves[0], half_journal, quarters[1], quarters[3]},
               {"cubepack: " + half_journal + " counts again ", " parts of " + halves[0] + ": "}},
+          Set{{s[0], s[1], longer_file},
+              {"cubepack: " + longer_file + " has the fingerprint of " + s[0] +
+               " but another part count, method or group order"}},
+          Set{{longer_file, s[0], s[1]},
+              {"cubepack: " + s[0] + " has the fingerprint of " + longer_file +
+               " but another part count, method or group order"}},
           Set{{s[0], stopped, s[2]},
               {"cubepack: " + stopped + ": shard 1/3 holds ", " parts are missing: "}}}) {
         std::vector<std::string> args{"merge"};
@@ -443,6 +456,11 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"journal long", header + std::string(5000, 'p') + "\n", ":2: a line of more than 1024"},
         {"journal workers", header + journal::run_line({1.0, journal::MaxWorkers + 1}) + p1,
          ":2: bad worker count"},
+        {"journal no workers", header + journal::run_line({1.0, 0}) + p1, ":2: bad worker count"},
+        {"journal few fixed",
+         journal::header_line({{0xaaULL, 4, "burnside", 4}, {0, 1}}) +
+             journal::part_line({1, 3, {1}}),
+         ":2: part 1 has 1 fixed counts, the method burnside wants 3"},
         {"journal header", "cubepack-journal 1 parts=4 #00000000\n", ":1: damaged header: "},
     };
     std::vector<std::string> args{"merge"};
