@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "cli/command_line.h"
 #include "pty_process.h"
 
 namespace cubepack::test {
@@ -132,6 +136,25 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "cubepack: cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
+
+// A subcommand's failure is one line; memory that runs out once the tables are built (an
+// allocation, or a thread such as a journal's writer that cannot start for want of it) stops
+// the program with the one line and the status of running out while they are built.
+TEST(SubcommandFailureTest, OutOfMemoryStopsAsDuringTheTableBuild) {
+    const auto exhausted = [] { return cli::run_subcommand([]() -> int { throw std::bad_alloc(); }); };
+    EXPECT_EXIT(exhausted(), testing::ExitedWithCode(2),
+                "^cubepack: out of memory after building the tables\n$");
+    const auto no_thread = [] {
+        return cli::run_subcommand([]() -> int {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
+    };
+    EXPECT_EXIT(no_thread(), testing::ExitedWithCode(2),
+                "^cubepack: out of memory after building the tables\n$");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cli::run_subcommand([]() -> int { throw std::runtime_error("broken"); }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cubepack: broken\n");
+}
 
 TEST(CountCommandTest, PrintsOneLineWithTotalTimeRateAndWorkers) {
     const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "3"});

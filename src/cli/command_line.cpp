@@ -59,6 +59,26 @@ int print_help(const CLI::App& app, const CLI::Error& e) {
 
 } // namespace
 
+int run_subcommand(const CommandRunner& runner) {
+    try {
+        return runner();
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    } catch (const std::system_error& e) {
+        // A thread that cannot start for want of memory, as a journal's writer.
+        if (e.code() == std::errc::resource_unavailable_try_again) out_of_memory();
+        std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+        return ExitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+        return ExitFailure;
+    }
+}
+
+namespace {
+
+} // namespace
+
 int run_command_line(int argc, const char* const* argv) {
     // A reader that goes away is an EPIPE on a write, not a signal that kills the run: every
     // subcommand then ends there, quietly (output.h).
@@ -103,21 +123,7 @@ int run_command_line(int argc, const char* const* argv) {
     }
 
     for (const auto& [sub, runner] : commands)
-        if (sub->parsed()) {
-            try {
-                return runner();
-            } catch (const std::bad_alloc&) {
-                out_of_memory();
-            } catch (const std::system_error& e) {
-                // A thread that cannot start for want of memory, as a journal's writer.
-                if (e.code() == std::errc::resource_unavailable_try_again) out_of_memory();
-                std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
-                return ExitFailure;
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
-                return ExitFailure;
-            }
-        }
+        if (sub->parsed()) return run_subcommand(runner);
     return usage_error(app, "a subcommand is required (count, bench, list, show, check or merge)");
 }
 
