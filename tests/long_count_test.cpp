@@ -57,16 +57,20 @@ protected:
     std::vector<std::string> run_job_shards(std::uint32_t n, const std::vector<std::string>& job,
                                             const std::string& prefix) {
         std::vector<std::string> files;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::vector<std::string> args{"count", "-j", "2", "--shard",
-                                          std::to_string(i) + "/" + std::to_string(n), "--json"};
-            args.insert(args.end(), job.begin(), job.end());
-            const ChildRun run = run_cubepack(args);
-            EXPECT_EQ(run.status, 0) << run.err;
-            files.push_back(path(prefix + std::to_string(i) + ".json"));
-            write_file(files.back(), run.out);
-        }
+        for (std::uint32_t i = 0; i < n; ++i) files.push_back(run_shard(i, n, job, prefix));
         return files;
+    }
+    // Shard i of n alone.
+    std::string run_shard(std::uint32_t i, std::uint32_t n, const std::vector<std::string>& job,
+                          const std::string& prefix) {
+        std::vector<std::string> args{"count", "-j", "2", "--shard",
+                                      std::to_string(i) + "/" + std::to_string(n), "--json"};
+        args.insert(args.end(), job.begin(), job.end());
+        const ChildRun run = run_cubepack(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string file = path(prefix + std::to_string(i) + ".json");
+        write_file(file, run.out);
+        return file;
     }
 
     std::string folder_ = scratch_path("long_count");
@@ -252,8 +256,10 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
 
     // Halves and quarters of the same job, with the first half given twice, once as its
     // journal: shards of different N, so only the parts show the repeat.
-    const std::vector<std::string> halves = run_shards(2, "1", "h");
-    const std::vector<std::string> quarters = run_shards(4, "1", "q");
+    const std::vector<std::string> first_item{"--items", "1"};
+    const std::string half = run_shard(0, 2, first_item, "h");
+    const std::string quarter1 = run_shard(1, 4, first_item, "q");
+    const std::string quarter3 = run_shard(3, 4, first_item, "q");
     const std::string half_journal = path("h0.journal");
     ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--shard", "0/2", "--journal",
                             half_journal})
@@ -289,8 +295,8 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
                "cubepack: part " + part + " has " + std::to_string(changed.parts[0].packings - 1) +
                    " packings in " + s[2] + " but " + std::to_string(changed.parts[0].packings) +
                    " in " + bad_count}},
-          Set{{halves[0], half_journal, quarters[1], quarters[3]},
-              {"cubepack: " + half_journal + " counts again ", " parts of " + halves[0] + ": "}},
+          Set{{half, half_journal, quarter1, quarter3},
+              {"cubepack: " + half_journal + " counts again ", " parts of " + half + ": "}},
           Set{{s[0], s[1], longer_file},
               {"cubepack: " + longer_file + " has the fingerprint of " + s[0] +
                " but another part count, method or group order"}},
