@@ -156,6 +156,18 @@ TEST(SubcommandFailureTest, OutOfMemoryStopsAsDuringTheTableBuild) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cubepack: broken\n");
 }
 
+// Every value is named in one style, FILE or N or auto|always|never, never by CLI11's own
+// TEXT, UINT or the set it checks.
+TEST(HelpTest, EveryMetavarIsInOneStyle) {
+    for (const char* sub : {"count", "bench", "list", "show", "check", "merge"}) {
+        const ChildRun help = run_cubepack({sub, "--help"});
+        ASSERT_EQ(help.status, 0) << sub;
+        for (const char* word : {"TEXT", "UINT", "INT", ":{", "FLOAT"})
+            EXPECT_EQ(help.out.find(word), std::string::npos) << sub << ": " << word << "\n"
+                                                              << help.out;
+    }
+}
+
 TEST(CountCommandTest, PrintsOneLineWithTotalTimeRateAndWorkers) {
     const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "3"});
     ASSERT_EQ(run.status, 0) << run.err;

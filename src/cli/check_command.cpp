@@ -151,8 +151,9 @@ void add_check_command(CLI::App& app, CommandTable& commands) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* sub = app.add_subcommand(
         "check", "Check packings in the text form, one a line, and find repeated ones");
-    sub->add_option("files", options->files,
-                    "Files to read, '-' for standard input (default: standard input)");
+    sub->add_option("FILE", options->files,
+                    "Files to read, '-' for standard input (default: standard input)")
+        ->type_name("");
     add_puzzle_option(*sub, options->puzzle);
     sub->add_flag("--all", options->all,
                   "The packings are every one, as list --all writes them: a rotated copy is "

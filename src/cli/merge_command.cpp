@@ -199,6 +199,7 @@ void add_merge_command(CLI::App& app, CommandTable& commands) {
         "merge", "Check the shard results and journals of one job and print its total");
     sub->add_option("FILE", options->files,
                     "Shard results (count --shard I/N --json) and journals (count --journal)")
+        ->type_name("")
         ->required();
     sub->add_flag("--json", options->json,
                   "Print one JSON object (total, seconds, rate, workers, parts, fingerprint, "
