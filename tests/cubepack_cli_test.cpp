@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <stdexcept>
-#include <system_error>
 #include <regex>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "child_process.h"
@@ -44,8 +44,8 @@ TEST_P(CommandLineTest, ExitsWithItsStatusAndFirstErrorLine) {
     EXPECT_EQ(first_line(run.err), c.first_error_line);
     if (c.status == 2) {
         // The hint names the help of the subcommand the error is in.
-        const std::vector<std::string> subcommands{"count", "bench", "list", "show", "check",
-                                                   "merge"};
+        const std::vector<std::string> subcommands{"count", "bench", "list",
+                                                   "show",  "check", "merge"};
         const bool in_one = !c.args.empty() && std::find(subcommands.begin(), subcommands.end(),
                                                          c.args[0]) != subcommands.end();
         EXPECT_EQ(split_lines(run.err).size(), 2U) << run.err;
@@ -141,12 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
 // allocation, or a thread such as a journal's writer that cannot start for want of it) stops
 // the program with the one line and the status of running out while they are built.
 TEST(SubcommandFailureTest, OutOfMemoryStopsAsDuringTheTableBuild) {
-    const auto exhausted = [] { return cli::run_subcommand([]() -> int { throw std::bad_alloc(); }); };
+    const auto exhausted = [] {
+        return cli::run_subcommand([]() -> int { throw std::bad_alloc(); });
+    };
     EXPECT_EXIT(exhausted(), testing::ExitedWithCode(2),
                 "^cubepack: out of memory after building the tables\n$");
     const auto no_thread = [] {
         return cli::run_subcommand([]() -> int {
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
         });
     };
     EXPECT_EXIT(no_thread(), testing::ExitedWithCode(2),
@@ -225,13 +228,12 @@ TEST(CountCommandTest, AReaderThatGoesAwayEndsEverySubcommandQuietly) {
         std::string input;
         int status;
     };
-    for (const Case& c : {Case{{"list", "--items", "1", "-j", "2"}, "", 0},
-                          Case{{"bench", "--items", "1", "-j", "2", "-r", "2", "--expect", "13048"}, "", 0},
-                          Case{{"count", "--items", "1", "-j", "2"}, "", 0},
-                          Case{{"show", "--color", "never"}, list.out, 0},
-                          Case{{"check"}, list.out, 0},
-                          Case{{"check"}, list.out + "oops\n", 1},
-                          Case{{"count", "--help"}, "", 0}}) {
+    for (const Case& c :
+         {Case{{"list", "--items", "1", "-j", "2"}, "", 0},
+          Case{{"bench", "--items", "1", "-j", "2", "-r", "2", "--expect", "13048"}, "", 0},
+          Case{{"count", "--items", "1", "-j", "2"}, "", 0},
+          Case{{"show", "--color", "never"}, list.out, 0}, Case{{"check"}, list.out, 0},
+          Case{{"check"}, list.out + "oops\n", 1}, Case{{"count", "--help"}, "", 0}}) {
         ChildInput input = with_stdin(c.input);
         input.target = OutputTarget::BrokenPipe;
         const ChildRun run = run_cubepack(c.args, input);

@@ -63,8 +63,8 @@ protected:
     // Shard i of n alone.
     std::string run_shard(std::uint32_t i, std::uint32_t n, const std::vector<std::string>& job,
                           const std::string& prefix) {
-        std::vector<std::string> args{"count", "-j", "2", "--shard",
-                                      std::to_string(i) + "/" + std::to_string(n), "--json"};
+        std::vector<std::string> args{
+            "count", "-j", "2", "--shard", std::to_string(i) + "/" + std::to_string(n), "--json"};
         args.insert(args.end(), job.begin(), job.end());
         const ChildRun run = run_cubepack(args);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -261,8 +261,8 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
     const std::string quarter1 = run_shard(1, 4, first_item, "q");
     const std::string quarter3 = run_shard(3, 4, first_item, "q");
     const std::string half_journal = path("h0.journal");
-    ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--shard", "0/2", "--journal",
-                            half_journal})
+    ASSERT_EQ(run_cubepack(
+                  {"count", "--items", "1", "-j", "2", "--shard", "0/2", "--journal", half_journal})
                   .status,
               0);
 
@@ -341,15 +341,14 @@ TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
     EXPECT_EQ(caught.out, "");
     EXPECT_NE(caught.err.find("cubepack: --recount: part " + part + " has " +
                               std::to_string(wrong.parts[0].packings) + " packings in " +
-                              wrong_file + " but " +
-                              std::to_string(wrong.parts[0].packings - 1) +
+                              wrong_file + " but " + std::to_string(wrong.parts[0].packings - 1) +
                               " counted again here\n"),
               std::string::npos)
         << caught.err;
 
     // A sound set passes; the seed is printed, and the same seed draws the same parts.
-    args = {"merge", s[0], s[1], s[2], "--json", "--seed", "7", "--recount", "5", "--items", "1",
-            "-j", "2"};
+    args = {"merge",     s[0], s[1],      s[2], "--json", "--seed", "7",
+            "--recount", "5",  "--items", "1",  "-j",     "2"};
     const ChildRun first = run_cubepack(args);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "cubepack: recounting 5 of the " +
@@ -381,8 +380,7 @@ TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
     // Options of another job are a usage error.
     const ChildRun other = run_cubepack({"merge", s[0], s[1], s[2], "--recount", "1"});
     EXPECT_EQ(other.status, 2);
-    EXPECT_EQ(first_line(other.err).rfind("cubepack: --recount: the job of these options ", 0),
-              0U)
+    EXPECT_EQ(first_line(other.err).rfind("cubepack: --recount: the job of these options ", 0), 0U)
         << other.err;
 }
 
@@ -420,8 +418,7 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"empty", "", ":1: neither a cubepack shard result nor a journal"},
         {"syntax", "{\n  \"format\": 1,\n  oops\n}\n", ":3: not valid JSON: "},
         {"array", "[1, 2]\n", ":1: neither a cubepack shard result nor a journal"},
-        {"overflow", "{\"seconds\": 1E999}\n",
-         ": not valid JSON: number overflow parsing '1E999'"},
+        {"overflow", "{\"seconds\": 1E999}\n", ": not valid JSON: number overflow parsing '1E999'"},
         {"deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          ": not a cubepack shard result"},
         {"format", edited("cubepack-shard-result", "other"), ": not a cubepack shard result"},
@@ -512,8 +509,8 @@ TEST_F(MergeInputTest, AClaimedPartCountTakesNoMemoryOfItsOwn) {
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
 #else
     const std::string journal = path("claims.journal");
-    write_file(journal, journal::header_line({{0xaaULL, journal::MaxPartCount, "symmetry-piece", 4},
-                                              {0, 1}}));
+    write_file(journal, journal::header_line(
+                            {{0xaaULL, journal::MaxPartCount, "symmetry-piece", 4}, {0, 1}}));
     const ChildRun merged =
         run_child("sh", {"-c", "ulimit -v 60000 && exec \"$0\" merge \"$1\"", Cubepack, journal});
     EXPECT_EQ(merged.status, 1) << merged.err;

@@ -211,8 +211,9 @@ TEST(PuzzleFileTest, EveryLimitItselfIsAccepted) {
     const std::string longest_line = "box 2 1 1 # " + std::string(MaxLineBytes - 12, 'x');
     ASSERT_EQ(longest_line.size(), MaxLineBytes);
     for (const std::string& text :
-         std::vector<std::string>{longest_line + "\npiece A : 0,0,0 1,0,0\n", std::string("box 4 4 4\npiece A 64 : 0,0,0\n"),
-          "box 2 1 1\npiece A : -1000000,0,0 -999999,0,0\n"}) {
+         std::vector<std::string>{longest_line + "\npiece A : 0,0,0 1,0,0\n",
+                                  std::string("box 4 4 4\npiece A 64 : 0,0,0\n"),
+                                  "box 2 1 1\npiece A : -1000000,0,0 -999999,0,0\n"}) {
         const PuzzleRead r = parse_puzzle(text, "edge.txt");
         EXPECT_TRUE(r.ok()) << r.error.text();
     }

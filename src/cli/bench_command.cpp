@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/count_report.h"
 #include "cli/job_options.h"
 #include "cli/number_option.h"
-#include "cli/count_report.h"
 #include "cli/output.h"
 #include "cli/provenance.h"
 

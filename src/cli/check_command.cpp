@@ -128,8 +128,10 @@ int run_check(const CheckOptions& options) {
     std::vector<std::string> names = options.files;
     if (names.empty()) names.emplace_back("-");
     if (options.puzzle.path == "-" && std::find(names.begin(), names.end(), "-") != names.end()) {
-        std::fprintf(stderr, "%s: standard input cannot hold both the puzzle (--puzzle -) and "
-                             "the packings: name a file for one of them\n", ProgramName);
+        std::fprintf(stderr,
+                     "%s: standard input cannot hold both the puzzle (--puzzle -) and "
+                     "the packings: name a file for one of them\n",
+                     ProgramName);
         return ExitUsage;
     }
     Tally tally;

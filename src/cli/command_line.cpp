@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <sstream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -75,10 +75,6 @@ int run_subcommand(const CommandRunner& runner) {
     }
 }
 
-namespace {
-
-} // namespace
-
 int run_command_line(int argc, const char* const* argv) {
     // A reader that goes away is an EPIPE on a write, not a signal that kills the run: every
     // subcommand then ends there, quietly (output.h).
@@ -116,7 +112,8 @@ int run_command_line(int argc, const char* const* argv) {
         if (extras.empty()) return usage_error(app, e.what());
         const std::string& word = extras.front();
         if (word.rfind('-', 0) == 0) return usage_error(app, "unknown option '" + word + "'");
-        if (app.get_subcommands().empty()) return usage_error(app, "unknown subcommand '" + word + "'");
+        if (app.get_subcommands().empty())
+            return usage_error(app, "unknown subcommand '" + word + "'");
         return usage_error(app, "unexpected argument '" + word + "'");
     } catch (const CLI::ParseError& e) {
         return usage_error(app, e.what());

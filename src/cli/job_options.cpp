@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/cpu_affinity.h"
-#include "puzzle/puzzle_geometry.h"
 #include "cli/number_option.h"
+#include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::cli {
 namespace {
@@ -37,8 +37,10 @@ journal::PartResult part_result(const PackingJob& job, std::uint32_t part) {
     // leaves unchanged.
     std::vector<std::uint64_t> fixed(job.rotations.size());
     const std::uint64_t packings = count_job_part(job, part, fixed);
-    if (job.method != CountMethod::Burnside) fixed.clear();
-    else fixed.erase(fixed.begin());
+    if (job.method != CountMethod::Burnside)
+        fixed.clear();
+    else
+        fixed.erase(fixed.begin());
     return journal::PartResult{part, packings, std::move(fixed)};
 }
 

@@ -98,17 +98,16 @@ std::vector<std::string> recount_parts(MergeOptions& options,
     const PackingJob job = prepare_job(options.job.scope);
     const journal::JobIdentity identity = job_identity(options.job.scope, job);
     if (!(identity == merged.identity))
-        throw journal::InputError(
-            "--recount: the job of these options (fingerprint " +
-            journal::fingerprint_text(identity.fingerprint) + ") is not the inputs' (" +
-            journal::fingerprint_text(merged.identity.fingerprint) +
-            "): give the --puzzle and --all the inputs were counted with");
-    std::vector<std::string> problems =
-        journal::misplaced_parts(inputs, hand_out_order(job.parts));
+        throw journal::InputError("--recount: the job of these options (fingerprint " +
+                                  journal::fingerprint_text(identity.fingerprint) +
+                                  ") is not the inputs' (" +
+                                  journal::fingerprint_text(merged.identity.fingerprint) +
+                                  "): give the --puzzle and --all the inputs were counted with");
+    std::vector<std::string> problems = journal::misplaced_parts(inputs, hand_out_order(job.parts));
     if (!problems.empty()) return problems;
 
-    recount.seed = options.seed ? *options.seed : std::random_device{}() * 0x100000000ULL +
-                                                      std::random_device{}();
+    recount.seed = options.seed ? *options.seed
+                                : std::random_device{}() * 0x100000000ULL + std::random_device{}();
     const std::vector<std::size_t> places = journal::drawn_places(
         recount.seed, merged.once.size(), static_cast<std::size_t>(*options.recount));
     std::fprintf(stderr,
@@ -127,20 +126,21 @@ std::vector<std::string> recount_parts(MergeOptions& options,
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     PoolOptions pool;
     pool.workers = options.job.workers;
-    run_pool(order, order.size(), [&](std::uint32_t i) {
-        again[i] = part_result(job, given[i]->part);
-        return again[i].packings;
-    }, pool);
+    run_pool(
+        order, order.size(),
+        [&](std::uint32_t i) {
+            again[i] = part_result(job, given[i]->part);
+            return again[i].packings;
+        },
+        pool);
     for (std::size_t i = 0; i < given.size(); ++i)
         if (!(again[i] == *given[i]))
-            problems.push_back("--recount: part " + std::to_string(given[i]->part) + " has " +
-                               std::to_string(given[i]->packings) + " packings in " +
-                               input_of(inputs, *given[i]) + " but " +
-                               std::to_string(again[i].packings) +
-                               (again[i].packings == given[i]->packings
-                                    ? " with other fixed counts"
-                                    : "") +
-                               " counted again here");
+            problems.push_back(
+                "--recount: part " + std::to_string(given[i]->part) + " has " +
+                std::to_string(given[i]->packings) + " packings in " + input_of(inputs, *given[i]) +
+                " but " + std::to_string(again[i].packings) +
+                (again[i].packings == given[i]->packings ? " with other fixed counts" : "") +
+                " counted again here");
     if (problems.empty())
         std::fprintf(stderr, "%s: the %zu recounted parts agree\n", ProgramName, places.size());
     return problems;

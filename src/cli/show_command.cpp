@@ -202,11 +202,11 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
     auto options = std::make_shared<ShowOptions>();
     CLI::App* sub = app.add_subcommand(
         "show", "Draw packings given in the text form as their layers, or as a picture");
-    CLI::Option* packings = sub->add_option(
-        "PACKING", options->packings,
-        "Packings in the text form, 60 letters A to L for the built-in puzzle (default: one a "
-        "line on standard input)")
-        ->type_name("");
+    CLI::Option* packings = sub->add_option("PACKING", options->packings,
+                                            "Packings in the text form, 60 letters A to L for the "
+                                            "built-in puzzle (default: one a "
+                                            "line on standard input)")
+                                ->type_name("");
     sub->add_option("--index", options->index,
                     "Draw the N-th packing (from 1) that `cubepack list` writes")
         ->check(whole_number(1, std::uint64_t{1} << 48, "from 1 to 2^48"))

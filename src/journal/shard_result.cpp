@@ -112,8 +112,8 @@ std::string shard_result_text(const ShardResult& result, const nlohmann::ordered
 }
 
 std::uint64_t shard_result_checksum(const ShardResult& result) {
-    std::string material = std::string(ShardResultFormat) + " " +
-                           std::to_string(ShardResultVersion) + "\n";
+    std::string material =
+        std::string(ShardResultFormat) + " " + std::to_string(ShardResultVersion) + "\n";
     material += "fingerprint " + fingerprint_text(result.identity.fingerprint) + "\n";
     material += "method " + result.identity.method + "\n";
     material += "group_order " + std::to_string(result.identity.group_order) + "\n";
@@ -158,14 +158,13 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
     if (const std::uint64_t version =
             fields.whole("version", std::numeric_limits<std::uint32_t>::max());
         version != static_cast<std::uint64_t>(ShardResultVersion))
-        fields.fail("version",
-                    std::to_string(version) +
-                        (version < static_cast<std::uint64_t>(ShardResultVersion)
-                             ? ", written before shard results carried checksums; this "
-                               "program reads version "
-                             : "; this program reads version ") +
-                        std::to_string(ShardResultVersion) +
-                        " (merge the shard's journal, or count the shard again)");
+        fields.fail("version", std::to_string(version) +
+                                   (version < static_cast<std::uint64_t>(ShardResultVersion)
+                                        ? ", written before shard results carried checksums; this "
+                                          "program reads version "
+                                        : "; this program reads version ") +
+                                   std::to_string(ShardResultVersion) +
+                                   " (merge the shard's journal, or count the shard again)");
 
     ShardResult result;
     const auto fingerprint = parse_fingerprint(fields.text("fingerprint"));

@@ -32,8 +32,7 @@ PuzzleCanonicalForm canonical_form(const PuzzleRules& rules, const PuzzlePacking
     return least;
 }
 
-PuzzleDuplicateFinder::PuzzleDuplicateFinder(const PuzzleRules& rules,
-                                             bool rotated_copies_distinct)
+PuzzleDuplicateFinder::PuzzleDuplicateFinder(const PuzzleRules& rules, bool rotated_copies_distinct)
     : rules_(rules), rotated_copies_distinct_(rotated_copies_distinct),
       bits_(std::max(1, static_cast<int>(std::bit_width(rules.copies().size() - 1)))) {}
 
