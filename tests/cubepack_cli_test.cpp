@@ -205,16 +205,26 @@ TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
 }
 
 TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"count", "--items", "1", "-j", "2"},
-          {"list", "--items", "1", "-j", "2"},
-          {"--help"},
-          {"merge", "--help"},
-          {"--version"}}) {
-        const ChildRun run = run_cubepack(args, with_stdout(OutputTarget::DevFull));
-        EXPECT_EQ(run.status, 1) << args[0];
-        EXPECT_EQ(run.err, "cubepack: cannot write to standard output: No space left on device\n")
-            << args[0];
+    const ChildRun list = run_cubepack({"list", "--items", "1", "-j", "2", "--limit", "200"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    struct Case {
+        std::vector<std::string> args;
+        std::string what;
+        std::string input;
+    };
+    for (const Case& c :
+         {Case{{"count", "--items", "1", "-j", "2"}, "to standard output", ""},
+          Case{{"list", "--items", "1", "-j", "2"}, "to standard output", ""},
+          Case{{"--help"}, "to standard output", ""},
+          Case{{"merge", "--help"}, "to standard output", ""},
+          Case{{"--version"}, "to standard output", ""},
+          Case{{"show", "--color", "never"}, "the drawing", list.out}}) {
+        ChildInput input = with_stdin(c.input);
+        input.target = OutputTarget::DevFull;
+        const ChildRun run = run_cubepack(c.args, input);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.err, "cubepack: cannot write " + c.what + ": No space left on device\n")
+            << c.args[0];
     }
 }
 

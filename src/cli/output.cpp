@@ -16,16 +16,19 @@ std::atomic<bool> reader_gone{false};
 
 } // namespace
 
-bool flush_output(std::string_view what) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-    const int error = errno;
+void report_write_error(int error, std::string_view what) {
     if (error == EPIPE) {
         reader_gone = true;
-        return false;
+        return;
     }
     std::fprintf(stderr, "%s: cannot write %.*s: %s\n", ProgramName, static_cast<int>(what.size()),
                  what.data(), error != 0 ? std::strerror(error) : "write error");
+}
+
+bool flush_output(std::string_view what) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    report_write_error(errno, what);
     return false;
 }
 

@@ -14,7 +14,11 @@ namespace cubepack::cli {
 // standard error and returns false. A reader gone is a failure too, but with no message.
 bool flush_output(std::string_view what);
 
-// Whether a flush found standard output's reader gone.
+// For a write to standard output that failed with error: says why on standard error, as
+// flush_output does, or for EPIPE notes the reader gone.
+void report_write_error(int error, std::string_view what);
+
+// Whether a write found standard output's reader gone.
 bool output_reader_gone();
 
 // Writes text and flushes; on failure says why on standard error and returns 1, else 0. A

@@ -93,7 +93,13 @@ public:
             return ExitUsage;
         }
         if (count_ > 0) std::fputc('\n', stdout);
+        errno = 0;
         std::fputs(packing::draw_layers(p, colour_).c_str(), stdout);
+        // A failed write ends the drawing there: quietly, for a reader that went away.
+        if (std::ferror(stdout) != 0) {
+            report_write_error(errno, "the drawing");
+            return output_reader_gone() ? ExitSuccess : ExitFailure;
+        }
         ++count_;
         if (!options_.svg_file.empty() && !write_file(options_.svg_file, packing::svg_picture(p)))
             return ExitFailure;
@@ -191,6 +197,7 @@ int run_show(const ShowOptions& options) {
     const int status = options.index > 0          ? show_list_line(options, rules, drawer)
                        : options.packings.empty() ? show_standard_input(rules, drawer)
                                                   : show_arguments(options, rules, drawer);
+    if (std::ferror(stdout) != 0) return status; // named where it failed
     if (!flush_output("the drawing") && !output_reader_gone())
         return status == ExitSuccess ? ExitFailure : status;
     return status;
