@@ -92,7 +92,7 @@ std::string untimed_line(const CountRun& run, const std::vector<std::string>& un
 // --recount: builds the job of the options, holds the inputs to it (its fingerprint, each
 // part in the shard it is dealt to), counts the chosen parts again on this machine and
 // compares them with the inputs'. Returns the problems, one a line; with the parts chosen.
-std::vector<std::string> recount_parts(MergeOptions& options,
+std::vector<std::string> recount_parts(const MergeOptions& options,
                                        const std::vector<journal::ResultInput>& inputs,
                                        const journal::MergeOutcome& merged, Recount& recount) {
     const PackingJob job = prepare_job(options.job.scope);
