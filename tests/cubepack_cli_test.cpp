@@ -205,7 +205,7 @@ TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
 }
 
 TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
-    const ChildRun list = run_cubepack({"list", "--items", "1", "-j", "2", "--limit", "200"});
+    const ChildRun list = run_cubepack({"list", "--items", "1", "-j", "2", "--limit", "100"});
     ASSERT_EQ(list.status, 0) << list.err;
     struct Case {
         std::vector<std::string> args;
@@ -231,7 +231,9 @@ TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
 // One rule for every subcommand: a reader that goes away ends the run quietly, with the
 // status it had so far (check's verdict on its lines).
 TEST(CountCommandTest, AReaderThatGoesAwayEndsEverySubcommandQuietly) {
-    const ChildRun list = run_cubepack({"list", "--items", "1", "-j", "2", "--limit", "3"});
+    // The pentominoes in 6 x 10 count in a blink; the rule is the same for every puzzle.
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    const ChildRun list = run_cubepack({"list", "--puzzle", puzzle, "-j", "2", "--limit", "3"});
     ASSERT_EQ(list.status, 0) << list.err;
     struct Case {
         std::vector<std::string> args;
@@ -239,11 +241,13 @@ TEST(CountCommandTest, AReaderThatGoesAwayEndsEverySubcommandQuietly) {
         int status;
     };
     for (const Case& c :
-         {Case{{"list", "--items", "1", "-j", "2"}, "", 0},
-          Case{{"bench", "--items", "1", "-j", "2", "-r", "2", "--expect", "13048"}, "", 0},
-          Case{{"count", "--items", "1", "-j", "2"}, "", 0},
-          Case{{"show", "--color", "never"}, list.out, 0}, Case{{"check"}, list.out, 0},
-          Case{{"check"}, list.out + "oops\n", 1}, Case{{"count", "--help"}, "", 0}}) {
+         {Case{{"list", "--puzzle", puzzle, "-j", "2"}, "", 0},
+          Case{{"bench", "--puzzle", puzzle, "-j", "2", "-r", "2"}, "", 0},
+          Case{{"count", "--puzzle", puzzle, "-j", "2"}, "", 0},
+          Case{{"show", "--puzzle", puzzle, "--color", "never"}, list.out, 0},
+          Case{{"check", "--puzzle", puzzle}, list.out, 0},
+          Case{{"check", "--puzzle", puzzle}, list.out + "oops\n", 1},
+          Case{{"count", "--help"}, "", 0}}) {
         ChildInput input = with_stdin(c.input);
         input.target = OutputTarget::BrokenPipe;
         const ChildRun run = run_cubepack(c.args, input);

@@ -133,18 +133,20 @@ TEST_F(ResumeTest, ATornLastLineIsDroppedWithAWarning) {
 // the time is unknown, and merge says so rather than a rate of 0 on 0 workers.
 TEST_F(ResumeTest, AJournalWithNoRunThatEndedMergesWithoutATime) {
     const std::string journal = path("untimed.journal");
-    ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--journal", journal}).status, 0);
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    ASSERT_EQ(run_cubepack({"count", "--puzzle", puzzle, "-j", "2", "--journal", journal}).status,
+              0);
     std::string kept;
     for (const std::string& line : split_lines(read_file(journal)))
         if (line.rfind("t ", 0) != 0) kept += line + "\n";
     write_file(journal, kept);
     const ChildRun merged = run_cubepack({"merge", journal});
     EXPECT_EQ(merged.status, 0) << merged.err;
-    EXPECT_EQ(merged.out, "13048 packings, no time or rate: no run of " + journal + " ended\n");
+    EXPECT_EQ(merged.out, "2339 packings, no time or rate: no run of " + journal + " ended\n");
     const ChildRun json = run_cubepack({"merge", "--json", journal});
     ASSERT_EQ(json.status, 0) << json.err;
     const auto out = nlohmann::json::parse(json.out);
-    EXPECT_EQ(out["total"], FirstItemPackings);
+    EXPECT_EQ(out["total"], 2339);
     EXPECT_TRUE(out["seconds"].is_null());
     EXPECT_TRUE(out["workers"].is_null());
     EXPECT_EQ(out["untimed"], nlohmann::json::array({journal}));
@@ -254,17 +256,19 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
     const std::string bad_count = path("changed.json");
     write_file(bad_count, journal::shard_result_text(changed));
 
-    // Halves and quarters of the same job, with the first half given twice, once as its
-    // journal: shards of different N, so only the parts show the repeat.
-    const std::vector<std::string> first_item{"--items", "1"};
-    const std::string half = run_shard(0, 2, first_item, "h");
-    const std::string quarter1 = run_shard(1, 4, first_item, "q");
-    const std::string quarter3 = run_shard(3, 4, first_item, "q");
+    // Halves and quarters of one job (the pentominoes in 6 x 10, quick), with the first half
+    // given twice, once as its journal: shards of different N, so only the parts show the
+    // repeat.
+    const std::vector<std::string> pentominoes{
+        "--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt"};
+    const std::string half = run_shard(0, 2, pentominoes, "h");
+    const std::string quarter1 = run_shard(1, 4, pentominoes, "q");
+    const std::string quarter3 = run_shard(3, 4, pentominoes, "q");
     const std::string half_journal = path("h0.journal");
-    ASSERT_EQ(run_cubepack(
-                  {"count", "--items", "1", "-j", "2", "--shard", "0/2", "--journal", half_journal})
-                  .status,
-              0);
+    std::vector<std::string> journal_run{"count", "-j", "2", "--shard", "0/2", "--journal",
+                                         half_journal};
+    journal_run.insert(journal_run.end(), pentominoes.begin(), pentominoes.end());
+    ASSERT_EQ(run_cubepack(journal_run).status, 0);
 
     // A journal of shard 1 that a crash stopped after a few parts.
     const std::string stopped = path("stopped.journal");
@@ -319,7 +323,9 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
 // What the seals cannot catch, a count that was wrong when it was written (a faulty machine)
 // or a file rewritten whole, --recount does: it counts parts again here and compares.
 TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
-    const std::vector<std::string> s = run_shards(3, "1", "r");
+    // The pentominoes in 6 x 10: 1647 parts, 2339 packings, counted in a blink.
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    const std::vector<std::string> s = run_job_shards(3, {"--puzzle", puzzle}, "r");
     // Shard 2 with one part's count wrong, written whole by the writer, seals and all.
     journal::ShardResult wrong = journal::parse_shard_result(read_file(s[2]), s[2]);
     wrong.parts[0].packings += 1;
@@ -330,10 +336,10 @@ TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
     // Unchecked, the set adds up: one packing too many, with status 0.
     const ChildRun plain = run_cubepack({"merge", s[0], s[1], wrong_file});
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(total_of(plain), FirstItemPackings + 1);
+    EXPECT_EQ(total_of(plain), 2339U + 1);
 
     // Every part recounted finds it, naming the part and the file.
-    const std::vector<std::string> recount{"--recount", "100000", "--items", "1", "-j", "2"};
+    const std::vector<std::string> recount{"--recount", "100000", "--puzzle", puzzle, "-j", "2"};
     std::vector<std::string> args{"merge", s[0], s[1], wrong_file};
     args.insert(args.end(), recount.begin(), recount.end());
     const ChildRun caught = run_cubepack(args);
@@ -347,8 +353,8 @@ TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
         << caught.err;
 
     // A sound set passes; the seed is printed, and the same seed draws the same parts.
-    args = {"merge",     s[0], s[1],      s[2], "--json", "--seed", "7",
-            "--recount", "5",  "--items", "1",  "-j",     "2"};
+    args = {"merge",     s[0], s[1],       s[2],   "--json", "--seed", "7",
+            "--recount", "5",  "--puzzle", puzzle, "-j",     "2"};
     const ChildRun first = run_cubepack(args);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "cubepack: recounting 5 of the " +
@@ -370,7 +376,7 @@ TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
     write_file(one_file, journal::shard_result_text(one));
     write_file(two_file, journal::shard_result_text(two));
     const ChildRun swapped =
-        run_cubepack({"merge", s[0], one_file, two_file, "--recount", "0", "--items", "1"});
+        run_cubepack({"merge", s[0], one_file, two_file, "--recount", "0", "--puzzle", puzzle});
     EXPECT_EQ(swapped.status, 1) << swapped.err;
     EXPECT_NE(swapped.err.find("cubepack: " + one_file + ": 1 part is not dealt to shard 1/3: " +
                                std::to_string(one.parts[0].part) + "\n"),
@@ -378,7 +384,8 @@ TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
         << swapped.err;
 
     // Options of another job are a usage error.
-    const ChildRun other = run_cubepack({"merge", s[0], s[1], s[2], "--recount", "1"});
+    const ChildRun other = run_cubepack({"merge", s[0], s[1], s[2], "--recount", "1", "--puzzle",
+                                         std::string(CUBEPACK_PUZZLES_DIR) + "/soma-3x3x3.txt"});
     EXPECT_EQ(other.status, 2);
     EXPECT_EQ(first_line(other.err).rfind("cubepack: --recount: the job of these options ", 0), 0U)
         << other.err;
