@@ -212,13 +212,12 @@ TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
         std::string what;
         std::string input;
     };
-    for (const Case& c :
-         {Case{{"count", "--items", "1", "-j", "2"}, "to standard output", ""},
-          Case{{"list", "--items", "1", "-j", "2"}, "to standard output", ""},
-          Case{{"--help"}, "to standard output", ""},
-          Case{{"merge", "--help"}, "to standard output", ""},
-          Case{{"--version"}, "to standard output", ""},
-          Case{{"show", "--color", "never"}, "the drawing", list.out}}) {
+    for (const Case& c : {Case{{"count", "--items", "1", "-j", "2"}, "to standard output", ""},
+                          Case{{"list", "--items", "1", "-j", "2"}, "to standard output", ""},
+                          Case{{"--help"}, "to standard output", ""},
+                          Case{{"merge", "--help"}, "to standard output", ""},
+                          Case{{"--version"}, "to standard output", ""},
+                          Case{{"show", "--color", "never"}, "the drawing", list.out}}) {
         ChildInput input = with_stdin(c.input);
         input.target = OutputTarget::DevFull;
         const ChildRun run = run_cubepack(c.args, input);
@@ -240,14 +239,13 @@ TEST(CountCommandTest, AReaderThatGoesAwayEndsEverySubcommandQuietly) {
         std::string input;
         int status;
     };
-    for (const Case& c :
-         {Case{{"list", "--puzzle", puzzle, "-j", "2"}, "", 0},
-          Case{{"bench", "--puzzle", puzzle, "-j", "2", "-r", "2"}, "", 0},
-          Case{{"count", "--puzzle", puzzle, "-j", "2"}, "", 0},
-          Case{{"show", "--puzzle", puzzle, "--color", "never"}, list.out, 0},
-          Case{{"check", "--puzzle", puzzle}, list.out, 0},
-          Case{{"check", "--puzzle", puzzle}, list.out + "oops\n", 1},
-          Case{{"count", "--help"}, "", 0}}) {
+    for (const Case& c : {Case{{"list", "--puzzle", puzzle, "-j", "2"}, "", 0},
+                          Case{{"bench", "--puzzle", puzzle, "-j", "2", "-r", "2"}, "", 0},
+                          Case{{"count", "--puzzle", puzzle, "-j", "2"}, "", 0},
+                          Case{{"show", "--puzzle", puzzle, "--color", "never"}, list.out, 0},
+                          Case{{"check", "--puzzle", puzzle}, list.out, 0},
+                          Case{{"check", "--puzzle", puzzle}, list.out + "oops\n", 1},
+                          Case{{"count", "--help"}, "", 0}}) {
         ChildInput input = with_stdin(c.input);
         input.target = OutputTarget::BrokenPipe;
         const ChildRun run = run_cubepack(c.args, input);

@@ -259,14 +259,14 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
     // Halves and quarters of one job (the pentominoes in 6 x 10, quick), with the first half
     // given twice, once as its journal: shards of different N, so only the parts show the
     // repeat.
-    const std::vector<std::string> pentominoes{
-        "--puzzle", std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt"};
+    const std::vector<std::string> pentominoes{"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) +
+                                                               "/pentominoes-6x10.txt"};
     const std::string half = run_shard(0, 2, pentominoes, "h");
     const std::string quarter1 = run_shard(1, 4, pentominoes, "q");
     const std::string quarter3 = run_shard(3, 4, pentominoes, "q");
     const std::string half_journal = path("h0.journal");
-    std::vector<std::string> journal_run{"count", "-j", "2", "--shard", "0/2", "--journal",
-                                         half_journal};
+    std::vector<std::string> journal_run{"count", "-j",        "2",         "--shard",
+                                         "0/2",   "--journal", half_journal};
     journal_run.insert(journal_run.end(), pentominoes.begin(), pentominoes.end());
     ASSERT_EQ(run_cubepack(journal_run).status, 0);
 
