@@ -206,7 +206,9 @@ void add_merge_command(CLI::App& app, CommandTable& commands) {
                   "method, group_order, inputs) instead of the line");
     sub->footer("Every part of the job must be counted exactly once, by inputs of one "
                 "fingerprint. seconds is the longest input's (shards run side by side; a "
-                "journal's runs add up), workers all the inputs' together.\n"
+                "journal's runs add up), workers all the inputs' together. -j, --puzzle and "
+                "--all name the job that --recount counts parts of (as count takes them), and "
+                "are read only with it; it also checks that each part is in its shard.\n"
                 "Exit status: 0 a complete set and its total; 1 parts missing, repeated or "
                 "counted differently, a part that --recount counts otherwise or finds in "
                 "another shard, or inputs of different jobs; 2 a file that cannot be read or is "
