@@ -205,7 +205,8 @@ TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
 }
 
 TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
-    const ChildRun list = run_cubepack({"list", "--items", "1", "-j", "2", "--limit", "100"});
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    const ChildRun list = run_cubepack({"list", "--puzzle", puzzle, "-j", "2", "--limit", "100"});
     ASSERT_EQ(list.status, 0) << list.err;
     struct Case {
         std::vector<std::string> args;
@@ -217,7 +218,7 @@ TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
                           Case{{"--help"}, "to standard output", ""},
                           Case{{"merge", "--help"}, "to standard output", ""},
                           Case{{"--version"}, "to standard output", ""},
-                          Case{{"show", "--color", "never"}, "the drawing", list.out}}) {
+                          Case{{"show", "--puzzle", puzzle, "--color", "never"}, "the drawing", list.out}}) {
         ChildInput input = with_stdin(c.input);
         input.target = OutputTarget::DevFull;
         const ChildRun run = run_cubepack(c.args, input);
