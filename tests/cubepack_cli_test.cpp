@@ -213,12 +213,13 @@ TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
         std::string what;
         std::string input;
     };
-    for (const Case& c : {Case{{"count", "--items", "1", "-j", "2"}, "to standard output", ""},
-                          Case{{"list", "--items", "1", "-j", "2"}, "to standard output", ""},
-                          Case{{"--help"}, "to standard output", ""},
-                          Case{{"merge", "--help"}, "to standard output", ""},
-                          Case{{"--version"}, "to standard output", ""},
-                          Case{{"show", "--puzzle", puzzle, "--color", "never"}, "the drawing", list.out}}) {
+    for (const Case& c :
+         {Case{{"count", "--items", "1", "-j", "2"}, "to standard output", ""},
+          Case{{"list", "--items", "1", "-j", "2"}, "to standard output", ""},
+          Case{{"--help"}, "to standard output", ""},
+          Case{{"merge", "--help"}, "to standard output", ""},
+          Case{{"--version"}, "to standard output", ""},
+          Case{{"show", "--puzzle", puzzle, "--color", "never"}, "the drawing", list.out}}) {
         ChildInput input = with_stdin(c.input);
         input.target = OutputTarget::DevFull;
         const ChildRun run = run_cubepack(c.args, input);
