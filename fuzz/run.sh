@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a fixed time (default 60 s); fails on
-# any finding. Usage: fuzz/run.sh [seconds] [target...] (targets: check, puzzle; default
-# both). New corpus entries go to build/fuzz/corpus/<target>, findings to
+# any finding. Usage: fuzz/run.sh [seconds] [target...] (targets: check, puzzle, journal,
+# shard; default all four). New corpus entries go to build/fuzz/corpus/<target>, findings to
 # build/fuzz/findings; the seed corpora in the repository are only read.
 set -euo pipefail
 seconds=${1:-60}
 if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
-    echo "usage: fuzz/run.sh [seconds] [check|puzzle...]   (whole seconds, default 60)" >&2
+    echo "usage: fuzz/run.sh [seconds] [check|puzzle|journal|shard...]   (whole seconds, default 60)" >&2
     exit 2
 fi
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(check puzzle)
+((${#targets[@]})) || targets=(check puzzle journal shard)
 cd "$(dirname "$0")/.."
 
 cmake --preset fuzz >/dev/null
@@ -23,8 +23,9 @@ for target in "${targets[@]}"; do
     case $target in
     check) max_len=4096 ;;
     puzzle) max_len=8192 ;;
+    journal | shard) max_len=8192 ;;
     *)
-        echo "fuzz/run.sh: unknown target '$target' (check or puzzle)" >&2
+        echo "fuzz/run.sh: unknown target '$target' (check, puzzle, journal or shard)" >&2
         exit 2
         ;;
     esac

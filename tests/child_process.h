@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +25,8 @@ extern char** environ;
 namespace cubepack::test {
 
 // Where the child's standard output goes.
-enum class OutputTarget { Captured, DevFull, Closed };
+// BrokenPipe: a pipe whose reader has gone, as after `| head -1`.
+enum class OutputTarget { Captured, DevFull, Closed, BrokenPipe };
 
 // What a child gets besides its arguments.
 struct ChildInput {
@@ -101,6 +103,11 @@ inline ChildRun run_child(const char* path, const std::vector<std::string>& args
     const std::string out_path = scratch_path("out");
     const std::string err_path = scratch_path("err");
 
+    std::array<int, 2> pipe_ends{-1, -1};
+    if (input.target == OutputTarget::BrokenPipe) {
+        EXPECT_EQ(::pipe(pipe_ends.data()), 0);
+        ::close(pipe_ends[0]);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
@@ -114,6 +121,9 @@ inline ChildRun run_child(const char* path, const std::vector<std::string>& args
         break;
     case OutputTarget::Closed:
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        break;
+    case OutputTarget::BrokenPipe:
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
         break;
     }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
@@ -136,6 +146,7 @@ inline ChildRun run_child(const char* path, const std::vector<std::string>& args
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, path, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
     EXPECT_EQ(spawned, 0) << "cannot start " << path;
     if (spawned == 0) {
         int wait_status = 0;

@@ -3,12 +3,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "child_process.h"
+#include "cli/command_line.h"
 #include "pty_process.h"
 
 namespace cubepack::test {
@@ -38,8 +43,15 @@ TEST_P(CommandLineTest, ExitsWithItsStatusAndFirstErrorLine) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(first_line(run.err), c.first_error_line);
     if (c.status == 2) {
+        // The hint names the help of the subcommand the error is in.
+        const std::vector<std::string> subcommands{"count", "bench", "list",
+                                                   "show",  "check", "merge"};
+        const bool in_one = !c.args.empty() && std::find(subcommands.begin(), subcommands.end(),
+                                                         c.args[0]) != subcommands.end();
         EXPECT_EQ(split_lines(run.err).size(), 2U) << run.err;
-        EXPECT_EQ(split_lines(run.err).back(), "Run 'cubepack --help' for usage.");
+        EXPECT_EQ(split_lines(run.err).back(),
+                  in_one ? "Run 'cubepack " + c.args[0] + " --help' for usage."
+                         : std::string("Run 'cubepack --help' for usage."));
         EXPECT_EQ(run.out, "");
     }
 }
@@ -72,31 +84,44 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownTopOption", {"--bogus"}, 2, "cubepack: unknown option '--bogus'"},
         CommandCase{
             "StrayArgument", {"count", "extra"}, 2, "cubepack: unexpected argument 'extra'"},
-        CommandCase{"ZeroWorkers",
-                    {"count", "-j", "0"},
-                    2,
-                    "cubepack: --jobs: Value 0 not in range 1 to 1024"},
+        CommandCase{
+            "ZeroWorkers", {"count", "-j", "0"}, 2, "cubepack: --jobs: '0' is not from 1 to 1024"},
         CommandCase{"NegativeWorkers",
                     {"count", "-j", "-1"},
                     2,
-                    "cubepack: --jobs: Value -1 not in range 1 to 1024"},
+                    "cubepack: --jobs: '-1' is not a whole number"},
         CommandCase{"WorkersNotANumber",
                     {"count", "-j", "abc"},
                     2,
-                    "cubepack: --jobs: Value abc not in range 1 to 1024"},
+                    "cubepack: --jobs: 'abc' is not a whole number"},
         CommandCase{"TooManyWorkers",
                     {"count", "-j", "99999"},
                     2,
-                    "cubepack: --jobs: Value 99999 not in range 1 to 1024"},
-        CommandCase{"WorkersMissing", {"count", "-j"}, 2, "cubepack: --jobs: 1 required N missing"},
-        CommandCase{"ZeroRuns",
-                    {"bench", "--runs", "0"},
+                    "cubepack: --jobs: '99999' is not from 1 to 1024"},
+        CommandCase{"WorkersPastAnyNumber",
+                    {"count", "-j", "99999999999999999999999"},
                     2,
-                    "cubepack: --runs: Value 0 not in range 1 to 1000"},
+                    "cubepack: --jobs: '99999999999999999999999' is not from 1 to 1024"},
+        CommandCase{"WorkersMissing", {"count", "-j"}, 2, "cubepack: --jobs: 1 required N missing"},
+        CommandCase{
+            "ZeroRuns", {"bench", "--runs", "0"}, 2, "cubepack: --runs: '0' is not from 1 to 1000"},
+        CommandCase{"NegativeTotal",
+                    {"bench", "--expect", "-5"},
+                    2,
+                    "cubepack: --expect: '-5' is not a whole number"},
         CommandCase{"ZeroLimit",
                     {"list", "--limit", "0"},
                     2,
-                    "cubepack: --limit: Value 0 not in range 1 to 281474976710656"},
+                    "cubepack: --limit: '0' is not from 1 to 2^48 (leave --limit out for every "
+                    "packing)"},
+        CommandCase{"ZeroIndex",
+                    {"show", "--index", "0"},
+                    2,
+                    "cubepack: --index: '0' is not from 1 to 2^48"},
+        CommandCase{"MergeUnknownOption",
+                    {"merge", "--bogus", "f"},
+                    2,
+                    "cubepack: unknown option '--bogus'"},
         CommandCase{"WrongTotal",
                     {"bench", "--items", "1", "-r", "1", "-j", "2", "--expect", "13047"},
                     1,
@@ -104,8 +129,47 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnwritableJsonFile",
                     {"bench", "--json", "/nonexistent/bench.json"},
                     1,
-                    "cubepack: cannot write /nonexistent/bench.json: No such file or directory"}),
+                    "cubepack: cannot write /nonexistent/bench.json: No such file or directory"},
+        // Before the runs: the whole job would take seconds, and fails at once.
+        CommandCase{"FullJsonFile",
+                    {"bench", "--json", "/dev/full", "-j", "1", "-r", "1000"},
+                    1,
+                    "cubepack: cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
+
+// A subcommand's failure is one line; memory that runs out once the tables are built (an
+// allocation, or a thread such as a journal's writer that cannot start for want of it) stops
+// the program with the one line and the status of running out while they are built.
+TEST(SubcommandFailureTest, OutOfMemoryStopsAsDuringTheTableBuild) {
+    const auto exhausted = [] {
+        return cli::run_subcommand([]() -> int { throw std::bad_alloc(); });
+    };
+    EXPECT_EXIT(exhausted(), testing::ExitedWithCode(2),
+                "^cubepack: out of memory after building the tables\n$");
+    const auto no_thread = [] {
+        return cli::run_subcommand([]() -> int {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
+    };
+    EXPECT_EXIT(no_thread(), testing::ExitedWithCode(2),
+                "^cubepack: out of memory after building the tables\n$");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cli::run_subcommand([]() -> int { throw std::runtime_error("broken"); }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cubepack: broken\n");
+}
+
+// Every value is named in one style, FILE or N or auto|always|never, never by CLI11's own
+// TEXT, UINT or the set it checks.
+TEST(HelpTest, EveryMetavarIsInOneStyle) {
+    for (const char* sub : {"count", "bench", "list", "show", "check", "merge"}) {
+        const ChildRun help = run_cubepack({sub, "--help"});
+        ASSERT_EQ(help.status, 0) << sub;
+        for (const char* word : {"TEXT", "UINT", "INT", ":{", "FLOAT"})
+            EXPECT_EQ(help.out.find(word), std::string::npos) << sub << ": " << word << "\n"
+                                                              << help.out;
+    }
+}
 
 TEST(CountCommandTest, PrintsOneLineWithTotalTimeRateAndWorkers) {
     const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "3"});
@@ -141,11 +205,57 @@ TEST(CountCommandTest, JsonHoldsTheFiguresOfTheRun) {
 }
 
 TEST(CountCommandTest, AnUnwritableOutputFailsWithAMessage) {
-    for (const char* sub : {"count", "list"}) {
-        const ChildRun run =
-            run_cubepack({sub, "--items", "1", "-j", "2"}, with_stdout(OutputTarget::DevFull));
-        EXPECT_EQ(run.status, 1) << sub;
-        EXPECT_EQ(run.err, "cubepack: cannot write to standard output: No space left on device\n");
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    const ChildRun list = run_cubepack({"list", "--puzzle", puzzle, "-j", "2", "--limit", "100"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    struct Case {
+        std::vector<std::string> args;
+        std::string what;
+        std::string input;
+    };
+    for (const Case& c :
+         {Case{{"count", "--items", "1", "-j", "2"}, "to standard output", ""},
+          Case{{"list", "--items", "1", "-j", "2"}, "to standard output", ""},
+          Case{{"--help"}, "to standard output", ""},
+          Case{{"merge", "--help"}, "to standard output", ""},
+          Case{{"--version"}, "to standard output", ""},
+          Case{{"show", "--puzzle", puzzle, "--color", "never"}, "the drawing", list.out}}) {
+        ChildInput input = with_stdin(c.input);
+        input.target = OutputTarget::DevFull;
+        const ChildRun run = run_cubepack(c.args, input);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.err, "cubepack: cannot write " + c.what + ": No space left on device\n")
+            << c.args[0];
+    }
+}
+
+// One rule for every subcommand: a reader that goes away ends the run quietly, with the
+// status it had so far (check's verdict on its lines).
+TEST(CountCommandTest, AReaderThatGoesAwayEndsEverySubcommandQuietly) {
+    // The pentominoes in 6 x 10 count in a blink; the rule is the same for every puzzle.
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    const ChildRun list = run_cubepack({"list", "--puzzle", puzzle, "-j", "2", "--limit", "3"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+    };
+    for (const Case& c : {Case{{"list", "--puzzle", puzzle, "-j", "2"}, "", 0},
+                          Case{{"bench", "--puzzle", puzzle, "-j", "2", "-r", "2"}, "", 0},
+                          Case{{"count", "--puzzle", puzzle, "-j", "2"}, "", 0},
+                          Case{{"show", "--puzzle", puzzle, "--color", "never"}, list.out, 0},
+                          Case{{"check", "--puzzle", puzzle}, list.out, 0},
+                          Case{{"check", "--puzzle", puzzle}, list.out + "oops\n", 1},
+                          Case{{"count", "--help"}, "", 0}}) {
+        ChildInput input = with_stdin(c.input);
+        input.target = OutputTarget::BrokenPipe;
+        const ChildRun run = run_cubepack(c.args, input);
+        EXPECT_TRUE(run.exited) << c.args[0] << " ended by signal " << run.signal;
+        EXPECT_EQ(run.status, c.status) << c.args[0];
+        if (c.status == 0) {
+            EXPECT_EQ(run.err, "") << c.args[0];
+        }
     }
 }
 

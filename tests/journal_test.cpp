@@ -17,6 +17,7 @@
 #include "journal/input_error.h"
 #include "journal/job_identity.h"
 #include "journal/journal_file.h"
+#include "journal/result_merge.h"
 #include "journal/shard.h"
 #include "journal/shard_result.h"
 #include "puzzle/count_method.h"
@@ -140,8 +141,31 @@ TEST(ShardResultTest, RoundTripsThroughItsText) {
     EXPECT_EQ(back.seconds, result.seconds);
     EXPECT_EQ(back.workers, result.workers);
     EXPECT_EQ(back.parts, result.parts);
-    EXPECT_NE(text.find("\n    [1, 20, 0, 0, 0],\n    [7, 100, 4, 0, 4]\n"), std::string::npos)
-        << text;
+    const std::string one = "[1, 20, 0, 0, 0, \"" + part_seal(result.parts[0]) + "\"]";
+    const std::string seven = "[7, 100, 4, 0, 4, \"" + part_seal(result.parts[1]) + "\"]";
+    EXPECT_NE(text.find("\n    " + one + ",\n    " + seven + "\n"), std::string::npos) << text;
+
+    // A fixed count raised by a multiple of the group order still divides, and no sum covers
+    // it: the part's seal does.
+    std::string raised = text;
+    raised.replace(raised.find(seven), 15, "[7, 100, 8, 0, 4");
+    EXPECT_EQ(input_error_of([&] { parse_shard_result(raised, "r.json"); }),
+              "r.json: parts[1]: part 7 does not match its seal: the file is damaged or was "
+              "edited");
+}
+
+// The parts --recount draws: distinct, all of them when asked for more, and the same for a
+// seed on any machine (seed 0 pinned to the draws of splitmix64, computed apart).
+TEST(DrawnPlacesTest, DistinctFromTheSeedAlone) {
+    for (const std::size_t k : {0U, 1U, 7U, 50U, 60U}) {
+        const std::vector<std::size_t> drawn = drawn_places(12345, 50, k);
+        EXPECT_EQ(drawn.size(), std::min<std::size_t>(k, 50));
+        EXPECT_EQ(std::set<std::size_t>(drawn.begin(), drawn.end()).size(), drawn.size());
+        for (const std::size_t p : drawn) EXPECT_LT(p, 50U);
+    }
+    EXPECT_EQ(drawn_places(9, 1000, 20), drawn_places(9, 1000, 20));
+    EXPECT_NE(drawn_places(9, 1000, 20), drawn_places(10, 1000, 20));
+    EXPECT_EQ(drawn_places(0, 10, 3), (std::vector<std::size_t>{5, 1, 9}));
 }
 
 class JournalTest : public testing::Test {

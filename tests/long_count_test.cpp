@@ -57,17 +57,20 @@ protected:
     std::vector<std::string> run_job_shards(std::uint32_t n, const std::vector<std::string>& job,
                                             const std::string& prefix) {
         std::vector<std::string> files;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::vector<std::string> args{
-                "count", "-j", "2", "--shard", std::to_string(i) + "/" + std::to_string(n),
-                "--json"};
-            args.insert(args.end(), job.begin(), job.end());
-            const ChildRun run = run_cubepack(args);
-            EXPECT_EQ(run.status, 0) << run.err;
-            files.push_back(path(prefix + std::to_string(i) + ".json"));
-            write_file(files.back(), run.out);
-        }
+        for (std::uint32_t i = 0; i < n; ++i) files.push_back(run_shard(i, n, job, prefix));
         return files;
+    }
+    // Shard i of n alone.
+    std::string run_shard(std::uint32_t i, std::uint32_t n, const std::vector<std::string>& job,
+                          const std::string& prefix) {
+        std::vector<std::string> args{
+            "count", "-j", "2", "--shard", std::to_string(i) + "/" + std::to_string(n), "--json"};
+        args.insert(args.end(), job.begin(), job.end());
+        const ChildRun run = run_cubepack(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string file = path(prefix + std::to_string(i) + ".json");
+        write_file(file, run.out);
+        return file;
     }
 
     std::string folder_ = scratch_path("long_count");
@@ -124,6 +127,29 @@ TEST_F(ResumeTest, ATornLastLineIsDroppedWithAWarning) {
                                          ": dropped a torn last line (the line is "
                                          "unterminated): a run stopped while writing it");
     EXPECT_EQ(total_of(again), FirstItemPackings);
+}
+
+// A run stopped after its last part but before its time line: the parts make the total, but
+// the time is unknown, and merge says so rather than a rate of 0 on 0 workers.
+TEST_F(ResumeTest, AJournalWithNoRunThatEndedMergesWithoutATime) {
+    const std::string journal = path("untimed.journal");
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    ASSERT_EQ(run_cubepack({"count", "--puzzle", puzzle, "-j", "2", "--journal", journal}).status,
+              0);
+    std::string kept;
+    for (const std::string& line : split_lines(read_file(journal)))
+        if (line.rfind("t ", 0) != 0) kept += line + "\n";
+    write_file(journal, kept);
+    const ChildRun merged = run_cubepack({"merge", journal});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, "2339 packings, no time or rate: no run of " + journal + " ended\n");
+    const ChildRun json = run_cubepack({"merge", "--json", journal});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto out = nlohmann::json::parse(json.out);
+    EXPECT_EQ(out["total"], 2339);
+    EXPECT_TRUE(out["seconds"].is_null());
+    EXPECT_TRUE(out["workers"].is_null());
+    EXPECT_EQ(out["untimed"], nlohmann::json::array({journal}));
 }
 
 TEST_F(ResumeTest, TheJournalOfAnotherJobIsRefused) {
@@ -230,6 +256,20 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
     const std::string bad_count = path("changed.json");
     write_file(bad_count, journal::shard_result_text(changed));
 
+    // Halves and quarters of one job (the pentominoes in 6 x 10, quick), with the first half
+    // given twice, once as its journal: shards of different N, so only the parts show the
+    // repeat.
+    const std::vector<std::string> pentominoes{"--puzzle", std::string(CUBEPACK_PUZZLES_DIR) +
+                                                               "/pentominoes-6x10.txt"};
+    const std::string half = run_shard(0, 2, pentominoes, "h");
+    const std::string quarter1 = run_shard(1, 4, pentominoes, "q");
+    const std::string quarter3 = run_shard(3, 4, pentominoes, "q");
+    const std::string half_journal = path("h0.journal");
+    std::vector<std::string> journal_run{"count", "-j",        "2",         "--shard",
+                                         "0/2",   "--journal", half_journal};
+    journal_run.insert(journal_run.end(), pentominoes.begin(), pentominoes.end());
+    ASSERT_EQ(run_cubepack(journal_run).status, 0);
+
     // A journal of shard 1 that a crash stopped after a few parts.
     const std::string stopped = path("stopped.journal");
     ASSERT_EQ(
@@ -240,6 +280,13 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
         std::vector<std::string> files;
         std::vector<std::string> says; // each on a line of its own on standard error
     };
+    // The same fingerprint with another part count, as no writer makes: refused before any
+    // part of it is looked up.
+    journal::ShardResult longer = journal::parse_shard_result(read_file(s[2]), s[2]);
+    longer.identity.part_count += 1000;
+    const std::string longer_file = path("longer.json");
+    write_file(longer_file, journal::shard_result_text(longer));
+
     const std::string part = std::to_string(changed.parts[0].part);
     for (const Set& set :
          {Set{{s[0], s[1]}, {"cubepack: shard 2/3 is missing"}},
@@ -252,6 +299,14 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
                "cubepack: part " + part + " has " + std::to_string(changed.parts[0].packings - 1) +
                    " packings in " + s[2] + " but " + std::to_string(changed.parts[0].packings) +
                    " in " + bad_count}},
+          Set{{half, half_journal, quarter1, quarter3},
+              {"cubepack: " + half_journal + " counts again ", " parts of " + half + ": "}},
+          Set{{s[0], s[1], longer_file},
+              {"cubepack: " + longer_file + " has the fingerprint of " + s[0] +
+               " but another part count, method or group order"}},
+          Set{{longer_file, s[0], s[1]},
+              {"cubepack: " + s[0] + " has the fingerprint of " + longer_file +
+               " but another part count, method or group order"}},
           Set{{s[0], stopped, s[2]},
               {"cubepack: " + stopped + ": shard 1/3 holds ", " parts are missing: "}}}) {
         std::vector<std::string> args{"merge"};
@@ -265,6 +320,77 @@ TEST_F(ShardMergeTest, IncompleteOrMixedSetsAreNamed) {
     }
 }
 
+// What the seals cannot catch, a count that was wrong when it was written (a faulty machine)
+// or a file rewritten whole, --recount does: it counts parts again here and compares.
+TEST_F(ShardMergeTest, RecountFindsWhatTheSealsCannot) {
+    // The pentominoes in 6 x 10: 1647 parts, 2339 packings, counted in a blink.
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/pentominoes-6x10.txt";
+    const std::vector<std::string> s = run_job_shards(3, {"--puzzle", puzzle}, "r");
+    // Shard 2 with one part's count wrong, written whole by the writer, seals and all.
+    journal::ShardResult wrong = journal::parse_shard_result(read_file(s[2]), s[2]);
+    wrong.parts[0].packings += 1;
+    const std::string wrong_file = path("wrong.json");
+    write_file(wrong_file, journal::shard_result_text(wrong));
+    const std::string part = std::to_string(wrong.parts[0].part);
+
+    // Unchecked, the set adds up: one packing too many, with status 0.
+    const ChildRun plain = run_cubepack({"merge", s[0], s[1], wrong_file});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(total_of(plain), 2339U + 1);
+
+    // Every part recounted finds it, naming the part and the file.
+    const std::vector<std::string> recount{"--recount", "100000", "--puzzle", puzzle, "-j", "2"};
+    std::vector<std::string> args{"merge", s[0], s[1], wrong_file};
+    args.insert(args.end(), recount.begin(), recount.end());
+    const ChildRun caught = run_cubepack(args);
+    EXPECT_EQ(caught.status, 1) << caught.err;
+    EXPECT_EQ(caught.out, "");
+    EXPECT_NE(caught.err.find("cubepack: --recount: part " + part + " has " +
+                              std::to_string(wrong.parts[0].packings) + " packings in " +
+                              wrong_file + " but " + std::to_string(wrong.parts[0].packings - 1) +
+                              " counted again here\n"),
+              std::string::npos)
+        << caught.err;
+
+    // A sound set passes; the seed is printed, and the same seed draws the same parts.
+    args = {"merge",     s[0], s[1],       s[2],   "--json", "--seed", "7",
+            "--recount", "5",  "--puzzle", puzzle, "-j",     "2"};
+    const ChildRun first = run_cubepack(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "cubepack: recounting 5 of the " +
+                             std::to_string(nlohmann::json::parse(first.out)["parts"].get<int>()) +
+                             " parts, chosen by seed 7 (--seed 7 chooses them again)\n"
+                             "cubepack: the 5 recounted parts agree\n");
+    const auto drawn = nlohmann::json::parse(first.out)["recount"];
+    EXPECT_EQ(drawn["seed"], 7);
+    EXPECT_EQ(drawn["parts"].size(), 5U);
+    EXPECT_EQ(nlohmann::json::parse(run_cubepack(args).out)["recount"], drawn);
+
+    // Two parts swapped between shards 1 and 2: each part once, each file sound, but not the
+    // deal; only the job, which --recount builds, knows it.
+    journal::ShardResult one = journal::parse_shard_result(read_file(s[1]), s[1]);
+    journal::ShardResult two = journal::parse_shard_result(read_file(s[2]), s[2]);
+    std::swap(one.parts[0], two.parts[0]);
+    const std::string one_file = path("one.json");
+    const std::string two_file = path("two.json");
+    write_file(one_file, journal::shard_result_text(one));
+    write_file(two_file, journal::shard_result_text(two));
+    const ChildRun swapped =
+        run_cubepack({"merge", s[0], one_file, two_file, "--recount", "0", "--puzzle", puzzle});
+    EXPECT_EQ(swapped.status, 1) << swapped.err;
+    EXPECT_NE(swapped.err.find("cubepack: " + one_file + ": 1 part is not dealt to shard 1/3: " +
+                               std::to_string(one.parts[0].part) + "\n"),
+              std::string::npos)
+        << swapped.err;
+
+    // Options of another job are a usage error.
+    const ChildRun other = run_cubepack({"merge", s[0], s[1], s[2], "--recount", "1", "--puzzle",
+                                         std::string(CUBEPACK_PUZZLES_DIR) + "/soma-3x3x3.txt"});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(first_line(other.err).rfind("cubepack: --recount: the job of these options ", 0), 0U)
+        << other.err;
+}
+
 using MergeInputTest = ScratchFolder;
 
 // Files that are not results: each stops merge with status 2 and one line naming the file
@@ -272,14 +398,22 @@ using MergeInputTest = ScratchFolder;
 TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
     const journal::JobIdentity job{0x00000000000000aaULL, 4, "symmetry-piece", 4};
     const std::string good = journal::shard_result_text({job, {0, 1}, 1.0, 2, {{0, 5, {}}}});
-    const auto edited = [&good](const std::string& from, const std::string& to) {
-        std::string text = good;
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const std::size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        return replaced(good, from, to);
+    };
     const std::string header = journal::header_line({job, {0, 1}});
     const std::string p1 = journal::part_line({1, 3, {}});
+    // A part's array as the file writes it, sealed.
+    const auto part = [](std::uint32_t p, std::uint64_t packings) {
+        return "[" + std::to_string(p) + ", " + std::to_string(packings) + ", \"" +
+               journal::part_seal({p, packings, {}}) + "\"]";
+    };
+    const std::string p0 = part(0, 5);
 
     struct Bad {
         std::string name;
@@ -291,26 +425,40 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"empty", "", ":1: neither a cubepack shard result nor a journal"},
         {"syntax", "{\n  \"format\": 1,\n  oops\n}\n", ":3: not valid JSON: "},
         {"array", "[1, 2]\n", ":1: neither a cubepack shard result nor a journal"},
+        {"overflow", "{\"seconds\": 1E999}\n", ": not valid JSON: number overflow parsing '1E999'"},
         {"deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          ": not a cubepack shard result"},
         {"format", edited("cubepack-shard-result", "other"), ": not a cubepack shard result"},
-        // A result of the job format before the cell order was the engine's.
-        {"version", edited("\"version\": 2", "\"version\": 1"),
-         ": version: this program reads version 2: another cubepack's result"},
+        {"version", edited("\"version\": 2", "\"version\": 3"),
+         ": version: 3; this program reads version 2"},
+        {"older", edited("\"version\": 2", "\"version\": 1"),
+         ": version: 1, written before shard results carried checksums; this program reads "
+         "version 2 (merge the shard's journal, or count the shard again)"},
         {"fingerprint", edited("00000000000000aa", "AA"), ": fingerprint: not 16 lowercase hex"},
         {"method", edited("symmetry-piece", "guess"), ": unknown method 'guess'"},
         {"shard", edited("\"0/1\"", "\"1/1\""), ": shard: I must be below N"},
         {"no parts", edited("\"parts\"", "\"trap\""), ": parts: missing"},
-        {"past the job", edited("[0, 5]", "[4, 5]"), ": parts[0]: part 4 is past the job's 4"},
-        {"negative", edited("[0, 5]", "[0, -5]"), ": parts[0]: not all whole numbers"},
-        {"width", edited("[0, 5]", "[0, 5, 1]"), ": parts[0]: not an array of 2 whole numbers"},
-        {"twice", edited("[0, 5]", "[0, 5], [0, 5]"), ": parts[1]: part 0 is listed twice"},
-        {"too many", edited("[0, 5]", "[0, 5], [1, 0], [2, 0], [3, 0], [3, 0]"),
+        {"past the job", edited(p0, part(4, 5)), ": parts[0]: part 4 is past the job's 4"},
+        {"negative", edited(p0, "[0, -5, \"0\"]"), ": parts[0]: not all whole numbers"},
+        {"width", edited(p0, "[0, 5, 1, \"0\"]"),
+         ": parts[0]: not an array of 2 whole numbers (part, packings) and a seal"},
+        {"unsealed", edited(p0, "[0, 5]"), ": parts[0]: not an array of 2 whole numbers"},
+        {"twice", edited(p0, p0 + ", " + p0), ": parts[1]: part 0 is listed twice"},
+        {"too many", edited(p0, p0 + ", [1, 0], [2, 0], [3, 0], [3, 0]"),
          ": parts: 5 parts, shard 0/1 has only 4"},
         {"sum", edited("\"packings\": 5", "\"packings\": 6"),
          ": packings: 6, but the parts add up to 5"},
+        // A part's count edited with the sum, as a hand would: its seal no longer fits.
+        {"seal", replaced(edited("\"packings\": 5", "\"packings\": 6"), "[0, 5,", "[0, 6,"),
+         ": parts[0]: part 0 does not match its seal: the file is damaged or was edited"},
+        // A field each part's seal does not cover: the checksum over the whole does.
+        {"checksum", edited("\"seconds\": 1.0", "\"seconds\": 1.5"),
+         ": checksum: does not match the file's fields and parts"},
+        {"no checksum", edited("\"checksum\"", "\"sum\""), ": checksum: missing"},
         {"workers", edited("\"workers\": 2", "\"workers\": 1025"),
          ": workers: not a whole number from 0 to 1024"},
+        {"no workers", edited("\"workers\": 2", "\"workers\": 0"),
+         ": workers: 0, but every run has a worker"},
         {"journal line", header + "p 1 3 #00000000\n" + p1, ":2: the checksum does not match"},
         {"journal twice", header + p1 + p1, ":3: part 1 is recorded twice"},
         {"journal range", header + journal::part_line({9, 3, {}}), ":2: part 9 is past"},
@@ -324,6 +472,11 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
          "cubepack-journal 1 fingerprint=7c77bc65f60fb1b0 parts=594 method=symmetry-piece "
          "group=4 shard=0/1 #fdeacb07\n",
          ":1: journal format 1, this program writes 2: another cubepack's journal"},
+        {"journal no workers", header + journal::run_line({1.0, 0}) + p1, ":2: bad worker count"},
+        {"journal few fixed",
+         journal::header_line({{0xaaULL, 4, "burnside", 4}, {0, 1}}) +
+             journal::part_line({1, 3, {1}}),
+         ":2: part 1 has 1 fixed counts, the method burnside wants 3"},
     };
     std::vector<std::string> args{"merge"};
     for (const Bad& c : cases) {
@@ -359,6 +512,25 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
     EXPECT_EQ(lines[k + 2].rfind("cubepack: cannot open " + path("absent") + ": ", 0), 0U)
         << lines[k + 2];
     EXPECT_EQ(lines[k + 3], "cubepack: " + folder_ + ": not a regular file");
+}
+
+// A header that claims the most parts a job may have is 113 bytes: what merge holds stays in
+// proportion to the parts it read, so it names them missing within a small address space.
+TEST_F(MergeInputTest, AClaimedPartCountTakesNoMemoryOfItsOwn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#else
+    const std::string journal = path("claims.journal");
+    write_file(journal, journal::header_line(
+                            {{0xaaULL, journal::MaxPartCount, "symmetry-piece", 4}, {0, 1}}));
+    const ChildRun merged =
+        run_child("sh", {"-c", "ulimit -v 60000 && exec \"$0\" merge \"$1\"", Cubepack, journal});
+    EXPECT_EQ(merged.status, 1) << merged.err;
+    EXPECT_NE(merged.err.find(": 16777216 of the job's 16777216 parts are missing: 0, 1, 2, 3, 4, "
+                              "5, 6, 7, 8, 9 and 16777206 more\n"),
+              std::string::npos)
+        << merged.err;
+#endif
 }
 
 // Each shard writes its own packings; together they are the whole list, each line once.

@@ -276,6 +276,18 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
         EXPECT_EQ(copies.out, std::to_string(c.all) + " lines read: " + std::to_string(c.orbits) +
                                   " valid, 0 invalid, " + std::to_string(c.all - c.orbits) +
                                   " duplicates\n");
+        // check --all takes list --all's lines as they are: every rotated copy is a packing.
+        const ChildRun every =
+            run_cubepack({"check", "--all", "--puzzle", puzzle}, with_stdin(all.out));
+        EXPECT_EQ(every.status, 0) << c.file << ": " << every.err;
+        EXPECT_EQ(every.out, std::to_string(c.all) + " lines read: " + std::to_string(c.all) +
+                                 " valid, 0 invalid, 0 duplicates\n");
+        const std::string first = all.out.substr(0, all.out.find('\n') + 1);
+        const ChildRun again =
+            run_cubepack({"check", "--all", "--puzzle", puzzle}, with_stdin(all.out + first));
+        EXPECT_EQ(again.status, 1) << c.file;
+        EXPECT_EQ(again.err, "<stdin>:" + std::to_string(c.all + 1) +
+                                 ": duplicate of line 1 (the same packing)\n");
     }
 }
 

@@ -44,6 +44,22 @@ TEST(PuzzleCommandsTest, CountsEveryExampleAndEveryPackingWithAll) {
     }
 }
 
+// '-' reads the puzzle from standard input, as check's '-' reads packings; one domino in a
+// 2 x 1 x 1 box has one packing, and says so in the singular.
+TEST(PuzzleCommandsTest, APuzzleFromStandardInput) {
+    const std::string domino = "box 2 1 1\npiece D : 0,0,0 1,0,0\n";
+    const ChildRun count = run_cubepack({"count", "-j", "2", "--puzzle", "-"}, with_stdin(domino));
+    ASSERT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out.rfind("1 packing in ", 0), 0U) << count.out;
+    const ChildRun bad = run_cubepack({"count", "--puzzle", "-"}, with_stdin("box 2 1\n"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("<stdin>:1: ", 0), 0U) << bad.err;
+    const ChildRun both = run_cubepack({"check", "--puzzle", "-"}, with_stdin(domino));
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "cubepack: standard input cannot hold both the puzzle (--puzzle -) and "
+                        "the packings: name a file for one of them\n");
+}
+
 TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
     const ChildRun burnside =
         run_cubepack({"count", "--json", "--puzzle", example("symmetric-3x3x1.txt")});

@@ -131,6 +131,8 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {many_types(), "bad.txt:66: more than 64 piece types; the engine handles at most 64"},
         {"box 8 8 8\npiece A 200 : 0,0,0\npiece B 60 : 0,0,0 1,0,0\n",
          "bad.txt:3: more than 256 pieces in all, copies counted; the engine handles at most 256"},
+        {"box 8 8 8\npiece A 200 : 0,0,0\npiece B 57 : 0,0,0 1,0,0\n",
+         "bad.txt:3: more than 256 pieces in all, copies counted; the engine handles at most 256"},
         // Pieces drawn in layers.
         {"box 2 2 1\npiece A layers 2 2 1\nxx\n",
          "bad.txt:2: the drawing takes 2 rows (Y*Z), found 1"},
@@ -168,6 +170,10 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         // Lines, bytes and odd characters.
         {"box 2 1 1 # " + std::string(5000, 'x') + "\n",
          "bad.txt:1: line is longer than 4096 characters"},
+        {"box 2 1 1 # " + std::string(MaxLineBytes + 1 - 12, 'x') + "\n",
+         "bad.txt:1: line is longer than 4096 characters"},
+        {"box 2 1 1\npiece A : -1000001,0,0 -1000000,0,0\n",
+         "bad.txt:2: coordinate '-1000001' is out of range (at most 1000000)"},
         {"box 2 1 1\n\xff\xfe piece\n",
          "bad.txt:2: unknown statement '\\xff\\xfe' (expected box, shape, piece, pivot or "
          "symmetry)"},
@@ -178,6 +184,20 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         const PuzzleRead r = parse_puzzle(c.text, "bad.txt");
         EXPECT_FALSE(r.ok()) << c.text;
         EXPECT_EQ(r.error.text(), c.expected) << c.text;
+    }
+}
+
+// Each limit is reached, not only passed: a line of exactly 4096 bytes, 64 pieces, a
+// coordinate of -1000000.
+TEST(PuzzleFileTest, EveryLimitItselfIsAccepted) {
+    const std::string longest_line = "box 2 1 1 # " + std::string(MaxLineBytes - 12, 'x');
+    ASSERT_EQ(longest_line.size(), MaxLineBytes);
+    for (const std::string& text :
+         std::vector<std::string>{longest_line + "\npiece A : 0,0,0 1,0,0\n",
+                                  std::string("box 8 8 4\npiece A 256 : 0,0,0\n"),
+                                  "box 2 1 1\npiece A : -1000000,0,0 -999999,0,0\n"}) {
+        const PuzzleRead r = parse_puzzle(text, "edge.txt");
+        EXPECT_TRUE(r.ok()) << r.error.text();
     }
 }
 

@@ -125,6 +125,15 @@ TEST(BannerTest, IsOneAddressLineFollowedByAnEmptyLine) {
     EXPECT_EQ(banner.find('%'), std::string::npos) << "the banner is plain text, not a format";
 }
 
+// The banner names the release series, the first two numbers of the version that
+// cubepack --version prints in full: the two never disagree beyond the last number.
+TEST(BannerTest, NamesTheSeriesOfTheProjectVersion) {
+    const std::string version = CUBEPACK_PROJECT_VERSION;
+    const std::string series = version.substr(0, version.find('.', version.find('.') + 1));
+    EXPECT_EQ(std::string(Banner).rfind("cubepack " + series + " -- ", 0), 0U)
+        << Banner << " against " << version;
+}
+
 struct LineCase {
     std::uint32_t total;
     std::int32_t elapsed_ms;

@@ -8,15 +8,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "cli/job_options.h"
 #include "cli/count_report.h"
+#include "cli/job_options.h"
+#include "cli/number_option.h"
 #include "cli/output.h"
 #include "cli/provenance.h"
 
@@ -30,6 +32,43 @@ struct BenchOptions {
     JobOptions job;
     std::string json_path;
     std::optional<std::uint64_t> expected; // none: the known total, or the warm-up's
+};
+
+// The --json file: the object's opening brace is written when it opens, the rest at the end.
+class JsonFile {
+public:
+    JsonFile() = default;
+    JsonFile(const JsonFile&) = delete;
+    JsonFile& operator=(const JsonFile&) = delete;
+    ~JsonFile() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    void open(const std::string& path) {
+        path_ = path;
+        file_ = std::fopen(path.c_str(), "w");
+        if (file_ == nullptr) fail();
+        if (std::fputc('{', file_) == EOF || std::fflush(file_) != 0) fail();
+    }
+    [[nodiscard]] bool is_open() const { return file_ != nullptr; }
+
+    // Contract: text is one JSON object, which starts with the brace already written.
+    void finish(const std::string& text) {
+        const std::string_view rest = std::string_view(text).substr(1);
+        const bool written = std::fwrite(rest.data(), 1, rest.size(), file_) == rest.size();
+        std::FILE* const file = std::exchange(file_, nullptr);
+        errno = 0;
+        if (std::fclose(file) != 0 || !written) fail();
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        throw std::runtime_error("cannot write " + path_ + ": " +
+                                 (errno != 0 ? std::strerror(errno) : "write error"));
+    }
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
 };
 
 // A run that finds another total is broken, not slow: it must never become a score.
@@ -61,14 +100,10 @@ nlohmann::ordered_json spread_json(const Spread& s) {
 
 int run_bench(BenchOptions options) {
     if (const int status = load_job_puzzle(options.job); status != ExitSuccess) return status;
-    // Opened first, so that an unwritable path fails before the minutes of running.
-    std::ofstream json_file;
-    if (!options.json_path.empty()) {
-        json_file.open(options.json_path, std::ios::trunc);
-        if (!json_file)
-            throw std::runtime_error("cannot write " + options.json_path + ": " +
-                                     std::strerror(errno));
-    }
+    // Opened, and its first byte written, before the minutes of running: a path that cannot
+    // be written, or a full disk, fails at once and says why.
+    JsonFile json_file;
+    if (!options.json_path.empty()) json_file.open(options.json_path);
 
     PoolOptions pool;
     pool.workers = options.job.workers;
@@ -113,9 +148,7 @@ int run_bench(BenchOptions options) {
         out["provenance"] = provenance_json(host);
         out["summary"] = {
             {"runs", options.runs}, {"seconds", spread_json(time)}, {"rate", spread_json(rate)}};
-        json_file << out.dump(2) << '\n';
-        json_file.close();
-        if (!json_file) throw std::runtime_error("cannot write " + options.json_path);
+        json_file.finish(out.dump(2) + "\n");
     }
     return ExitSuccess;
 }
@@ -137,7 +170,7 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
                  "checked against the known total");
     sub->add_option("-r,--runs", options->runs,
                     "Counted runs after the warm-up, 1 to 1000 (default 5)")
-        ->check(CLI::Range(1, MaxRuns).description(""))
+        ->check(whole_number(1, MaxRuns))
         ->type_name("R");
     add_job_options(*sub, options->job);
     add_all_option(*sub, options->job.puzzle);
@@ -146,6 +179,7 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
     sub->add_option("--expect", options->expected,
                     "The total every run must find (default: 409963, the known total, for the "
                     "built-in puzzle; otherwise the warm-up's)")
+        ->check(whole_number(0, UINT64_MAX, "a count of packings"))
         ->type_name("TOTAL");
     commands.emplace_back(sub, [options] { return run_bench(*options); });
 }

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -26,12 +27,13 @@ namespace {
 struct CheckOptions {
     std::vector<std::string> files;
     PuzzleChoice puzzle; // only its path: check reads packings, it does not search
+    bool all = false;    // the packings are list --all's: rotated copies are not repeats
 };
 
 // The rules of the puzzle being checked and the packings seen so far.
 class Checker {
 public:
-    explicit Checker(const puzzle::Puzzle& puzzle) : rules_(puzzle), finder_(rules_) {}
+    Checker(const puzzle::Puzzle& puzzle, bool all) : rules_(puzzle), finder_(rules_, all) {}
     Checker(const Checker&) = delete; // the finder refers to the rules
     Checker& operator=(const Checker&) = delete;
 
@@ -122,16 +124,24 @@ void check_input(const std::vector<std::string>& names, std::uint32_t index, Che
 int run_check(const CheckOptions& options) {
     const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.puzzle.path);
     if (!puzzle) return ExitUsage;
-    Checker checker(*puzzle);
+    Checker checker(*puzzle, options.all);
     std::vector<std::string> names = options.files;
     if (names.empty()) names.emplace_back("-");
+    if (options.puzzle.path == "-" && std::find(names.begin(), names.end(), "-") != names.end()) {
+        std::fprintf(stderr,
+                     "%s: standard input cannot hold both the puzzle (--puzzle -) and "
+                     "the packings: name a file for one of them\n",
+                     ProgramName);
+        return ExitUsage;
+    }
     Tally tally;
     for (std::uint32_t i = 0; i < names.size(); ++i) check_input(names, i, checker, tally);
 
     std::printf("%s read: %" PRIu64 " valid, %" PRIu64 " invalid, %s\n",
                 plural(tally.read, "line").c_str(), tally.valid, tally.invalid,
                 plural(tally.duplicates, "duplicate").c_str());
-    if (!flush_output("the summary") && !tally.unreadable) return ExitFailure;
+    if (!flush_output("the summary") && !tally.unreadable && !output_reader_gone())
+        return ExitFailure;
     if (tally.unreadable) return ExitUsage;
     if (tally.invalid > 0 || tally.duplicates > 0 || tally.empty_input) return ExitFailure;
     return ExitSuccess;
@@ -143,9 +153,13 @@ void add_check_command(CLI::App& app, CommandTable& commands) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* sub = app.add_subcommand(
         "check", "Check packings in the text form, one a line, and find repeated ones");
-    sub->add_option("files", options->files,
-                    "Files to read, '-' for standard input (default: standard input)");
+    sub->add_option("FILE", options->files,
+                    "Files to read, '-' for standard input (default: standard input)")
+        ->type_name("");
     add_puzzle_option(*sub, options->puzzle);
+    sub->add_flag("--all", options->all,
+                  "The packings are every one, as list --all writes them: a rotated copy is "
+                  "another packing, only the same packing again is a duplicate");
     sub->footer("Each problem is one line 'FILE:LINE: reason' on standard error; the summary\n"
                 "goes to standard output. Exit status: 0 every line a distinct valid packing,\n"
                 "1 a bad line, a duplicate or an empty input, 2 a file that cannot be read\n"

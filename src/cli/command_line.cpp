@@ -3,10 +3,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <new>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "board/fatal_error.h"
 
 #include "cli/bench_command.h"
 #include "cli/check_command.h"
@@ -25,15 +32,53 @@ std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
-int usage_error(const std::string& message) {
+// The hint names the subcommand's own help when the error is in one.
+int usage_error(const CLI::App& app, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", ProgramName, first_line(message).c_str());
-    std::fprintf(stderr, "Run '%s --help' for usage.\n", ProgramName);
+    const auto chosen = app.get_subcommands();
+    if (chosen.empty())
+        std::fprintf(stderr, "Run '%s --help' for usage.\n", ProgramName);
+    else
+        std::fprintf(stderr, "Run '%s %s --help' for usage.\n", ProgramName,
+                     chosen.front()->get_name().c_str());
     return ExitUsage;
+}
+
+// Help goes where any output goes: a standard output that cannot take it is a failure.
+int print_help(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream text;
+    const int status = app.exit(e, text, std::cerr);
+    return write_output(text.str()) == ExitSuccess ? status : ExitFailure;
+}
+
+// Memory that runs out once the tables are built, in the search, the journal or the report,
+// stops the run as it does while they are built: one line and the same status.
+[[noreturn]] void out_of_memory() {
+    fatal_error("out of memory after building the tables");
 }
 
 } // namespace
 
+int run_subcommand(const CommandRunner& runner) {
+    try {
+        return runner();
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
+    } catch (const std::system_error& e) {
+        // A thread that cannot start for want of memory, as a journal's writer.
+        if (e.code() == std::errc::resource_unavailable_try_again) out_of_memory();
+        std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+        return ExitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
+        return ExitFailure;
+    }
+}
+
 int run_command_line(int argc, const char* const* argv) {
+    // A reader that goes away is an EPIPE on a write, not a signal that kills the run: every
+    // subcommand then ends there, quietly (output.h).
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Counts the packings of twelve polycubes into a 3 x 4 x 5 box, on every core.",
                  ProgramName};
     app.set_version_flag(
@@ -53,9 +98,9 @@ int run_command_line(int argc, const char* const* argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::CallForVersion&) {
         return write_output(version_text() + "\n");
     } catch (const CLI::ExtrasError& e) {
@@ -64,25 +109,19 @@ int run_command_line(int argc, const char* const* argv) {
         std::vector<std::string> extras = app.remaining();
         for (const CLI::App* sub : app.get_subcommands())
             if (extras.empty()) extras = sub->remaining();
-        if (extras.empty()) return usage_error(e.what());
+        if (extras.empty()) return usage_error(app, e.what());
         const std::string& word = extras.front();
-        if (word.rfind('-', 0) == 0) return usage_error("unknown option '" + word + "'");
-        if (app.get_subcommands().empty()) return usage_error("unknown subcommand '" + word + "'");
-        return usage_error("unexpected argument '" + word + "'");
+        if (word.rfind('-', 0) == 0) return usage_error(app, "unknown option '" + word + "'");
+        if (app.get_subcommands().empty())
+            return usage_error(app, "unknown subcommand '" + word + "'");
+        return usage_error(app, "unexpected argument '" + word + "'");
     } catch (const CLI::ParseError& e) {
-        return usage_error(e.what());
+        return usage_error(app, e.what());
     }
 
     for (const auto& [sub, runner] : commands)
-        if (sub->parsed()) {
-            try {
-                return runner();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s: %s\n", ProgramName, e.what());
-                return ExitFailure;
-            }
-        }
-    return usage_error("a subcommand is required (count, bench, list, show, check or merge)");
+        if (sub->parsed()) return run_subcommand(runner);
+    return usage_error(app, "a subcommand is required (count, bench, list, show, check or merge)");
 }
 
 } // namespace cubepack::cli

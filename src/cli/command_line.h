@@ -23,6 +23,11 @@ inline constexpr const char* ProgramName = "cubepack";
 using CommandRunner = std::function<int()>;
 using CommandTable = std::vector<std::pair<const CLI::App*, CommandRunner>>;
 
+// Runs a subcommand, its failures each one line on standard error: status 1 for an
+// exception, and memory that runs out (std::bad_alloc, or a thread that cannot start for
+// want of it) stops the program as while the tables are built (fatal_error.h), status 2.
+int run_subcommand(const CommandRunner& runner);
+
 // Contract: parses argv, runs the chosen subcommand and returns the exit status. A usage
 // error is one line on standard error, then a hint to --help, and status 2.
 int run_command_line(int argc, const char* const* argv);

@@ -23,22 +23,6 @@
 namespace cubepack::cli {
 namespace {
 
-// What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
-// split comes from its file as filed (prepare_builtin_job), not from its normal form. The
-// name stays as it was, since the split did: older journals and shards still fit.
-constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
-
-// The job's identity: a puzzle's split is made from its normal form, so that is what the
-// fingerprint hashes.
-journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) {
-    const std::string puzzle = scope.puzzle != nullptr
-                                   ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
-                                   : std::string(BuiltInPuzzleName);
-    return {journal::job_fingerprint(puzzle, scope.all, scope.split_depth, scope.items),
-            job.parts.size(), std::string(method_name(job.method)),
-            static_cast<int>(job.rotations.size())};
-}
-
 // count with --journal or --shard: the parts run through the journal, the report for a shard.
 int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
                       std::optional<ProgressLine>& line) {
@@ -48,15 +32,7 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
     try {
         const PackingJob job = prepare_job(options.job.scope);
         identity = job_identity(options.job.scope, job);
-        const ResultTask task = [&job](std::uint32_t part) {
-            // Burnside's lemma needs, besides every packing, those each rotation but the
-            // identity leaves unchanged.
-            std::vector<std::uint64_t> fixed(job.rotations.size());
-            const std::uint64_t packings = count_job_part(job, part, fixed);
-            if (job.method != CountMethod::Burnside) fixed.clear();
-            else fixed.erase(fixed.begin());
-            return journal::PartResult{part, packings, std::move(fixed)};
-        };
+        const ResultTask task = [&job](std::uint32_t part) { return part_result(job, part); };
         tracked =
             run_tracked(identity, hand_out_order(job.parts), task, pool, options.tracking, begin);
     } catch (const journal::InputError& e) {

@@ -12,9 +12,9 @@ double packings_per_second(const CountRun& run) {
 std::string format_count_line(const CountRun& run) {
     const std::size_t workers = run.pool.workers.size();
     char line[160];
-    std::snprintf(line, sizeof line, "%llu packings in %.3f s (%.0f per second) on %zu worker%s",
-                  static_cast<unsigned long long>(run.total), run.seconds, packings_per_second(run),
-                  workers, workers == 1 ? "" : "s");
+    std::snprintf(line, sizeof line, "%llu packing%s in %.3f s (%.0f per second) on %zu worker%s",
+                  static_cast<unsigned long long>(run.total), run.total == 1 ? "" : "s",
+                  run.seconds, packings_per_second(run), workers, workers == 1 ? "" : "s");
     return line;
 }
 

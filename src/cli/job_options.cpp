@@ -5,10 +5,44 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/cpu_affinity.h"
+#include "cli/number_option.h"
+#include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::cli {
+namespace {
+
+// What the built-in job's fingerprint hashes in place of a puzzle file's normal form: its
+// split comes from its file as filed (prepare_builtin_job), not from its normal form. The
+// name stays as it was, since the split did: older journals and shards still fit.
+constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
+
+} // namespace
+
+// A puzzle's split is made from its normal form, so that is what the fingerprint hashes.
+journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) {
+    const std::string puzzle = scope.puzzle != nullptr
+                                   ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
+                                   : std::string(BuiltInPuzzleName);
+    return {journal::job_fingerprint(puzzle, scope.all, scope.split_depth, scope.items),
+            job.parts.size(), std::string(method_name(job.method)),
+            static_cast<int>(job.rotations.size())};
+}
+
+journal::PartResult part_result(const PackingJob& job, std::uint32_t part) {
+    // Burnside's lemma needs, besides every packing, those each rotation but the identity
+    // leaves unchanged.
+    std::vector<std::uint64_t> fixed(job.rotations.size());
+    const std::uint64_t packings = count_job_part(job, part, fixed);
+    if (job.method != CountMethod::Burnside)
+        fixed.clear();
+    else
+        fixed.erase(fixed.begin());
+    return journal::PartResult{part, packings, std::move(fixed)};
+}
 
 void add_job_options(CLI::App& sub, JobOptions& job) {
     job.workers = std::min(available_cpus(), MaxWorkers);
@@ -16,12 +50,12 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
                    "Worker threads, 1 to " + std::to_string(MaxWorkers) +
                        " (default: the CPUs this process may run on, " +
                        std::to_string(job.workers) + " here)")
-        ->check(CLI::Range(1, MaxWorkers).description(""))
+        ->check(whole_number(1, MaxWorkers))
         ->type_name("N");
     add_puzzle_option(sub, job.puzzle);
     // No group: left out of --help, since only tests and quick checks want a partial job.
     sub.add_option("--items", job.scope.items, "Only the first K work items")
-        ->check(CLI::Range(1, MaxItems).description(""))
+        ->check(whole_number(1, MaxItems))
         ->group("");
 }
 

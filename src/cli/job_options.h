@@ -24,6 +24,12 @@ struct JobOptions {
 // keeps only the first K work items: a run of a second or so for tests and quick checks.
 void add_job_options(CLI::App& sub, JobOptions& job);
 
+// The identity of the prepared job in scope: what its journals and shard results carry.
+journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job);
+
+// One part's whole result, as a journal records it: with Burnside, its fixed counts too.
+journal::PartResult part_result(const PackingJob& job, std::uint32_t part);
+
 // Reads the puzzle the options name, once the command line is parsed. Contract: returns
 // ExitSuccess, or ExitUsage after the file's "FILE:LINE: reason" on standard error.
 int load_job_puzzle(JobOptions& job);

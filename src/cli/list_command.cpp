@@ -3,7 +3,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "cli/job_options.h"
+#include "cli/number_option.h"
 #include "cli/tracked_run.h"
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
@@ -34,8 +34,6 @@ int run_list(ListOptions options) {
     if (const puzzle::Puzzle* p = options.job.scope.puzzle; p != nullptr)
         if (const int status = require_text_form(*p, options.job.puzzle.path); status != ExitSuccess)
             return status;
-    // A reader that goes away is an EPIPE to handle, not a signal that kills the run.
-    std::signal(SIGPIPE, SIG_IGN);
     OrderedOutput output(write_to_stdout, options.limit);
     list_packings(options.job, output, options.tracking.shard);
     if (output.end() == OrderedOutput::End::WriteError) {
@@ -85,7 +83,7 @@ void add_list_command(CLI::App& app, CommandTable& commands) {
     add_job_options(*sub, options->job);
     add_all_option(*sub, options->job.puzzle);
     sub->add_option("--limit", options->limit, "Stop after the first K packings")
-        ->check(CLI::Range(std::uint64_t{1}, MaxLimit).description(""))
+        ->check(whole_number(1, MaxLimit, "from 1 to 2^48 (leave --limit out for every packing)"))
         ->type_name("K");
     add_tracking_options(*sub, options->tracking, false);
     sub->footer("A line names, cell by cell (cell = x + 3y + 12z), the piece covering it: A to "

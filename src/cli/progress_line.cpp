@@ -53,17 +53,6 @@ std::string clock_text(double seconds) {
     return text;
 }
 
-// 153210 as "153,210".
-std::string grouped(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
 [[noreturn]] void erase_and_reraise(int signal_number) {
     bool locked = false;
     for (auto waited = std::chrono::milliseconds(0);
@@ -136,7 +125,8 @@ std::string format_progress(const ProgressSnapshot& snapshot) {
                                 static_cast<double>(snapshot.parts_done));
     }
     return "  " + std::to_string(snapshot.parts_done) + "/" + std::to_string(snapshot.parts_total) +
-           " parts  " + grouped(snapshot.packings) + " packings  " +
+           " parts  " + std::to_string(snapshot.packings) +
+           (snapshot.packings == 1 ? " packing  " : " packings  ") +
            clock_text(snapshot.elapsed_seconds) + " elapsed  " + left + " left";
 }
 

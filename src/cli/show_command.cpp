@@ -22,6 +22,7 @@
 #include "cli/input_file.h"
 #include "cli/job_options.h"
 #include "cli/list_command.h"
+#include "cli/number_option.h"
 #include "cli/output.h"
 #include "cli/puzzle_option.h"
 #include "packing/html_page.h"
@@ -96,7 +97,13 @@ public:
             return ExitUsage;
         }
         if (count_ > 0) std::fputc('\n', stdout);
+        errno = 0;
         std::fputs(packing::draw_layers(p, colour_).c_str(), stdout);
+        // A failed write ends the drawing there: quietly, for a reader that went away.
+        if (std::ferror(stdout) != 0) {
+            report_write_error(errno, "the drawing");
+            return output_reader_gone() ? ExitSuccess : ExitFailure;
+        }
         ++count_;
         if (!options_.svg_file.empty() && !write_file(options_.svg_file, packing::svg_picture(p)))
             return ExitFailure;
@@ -233,7 +240,9 @@ int run_show(const ShowOptions& options) {
                                             : show_arguments(options, rules, drawer);
     if (status == ExitSuccess && !options.html_file.empty())
         status = drawer.write_page(rules, page_puzzle_name(options.job.puzzle.path));
-    if (!flush_output("the drawing")) return status == ExitSuccess ? ExitFailure : status;
+    if (std::ferror(stdout) != 0) return status; // named where it failed
+    if (!flush_output("the drawing") && !output_reader_gone())
+        return status == ExitSuccess ? ExitFailure : status;
     return status;
 }
 
@@ -243,19 +252,21 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
     auto options = std::make_shared<ShowOptions>();
     CLI::App* sub = app.add_subcommand(
         "show", "Draw packings given in the text form as their layers, or as a picture");
-    CLI::Option* packings = sub->add_option(
-        "packings", options->packings,
-        "Packings in the text form, 60 letters A to L for the built-in puzzle (default: one a "
-        "line on standard input)");
+    CLI::Option* packings = sub->add_option("PACKING", options->packings,
+                                            "Packings in the text form, 60 letters A to L for the "
+                                            "built-in puzzle (default: one a "
+                                            "line on standard input)")
+                                ->type_name("");
     sub->add_option("--index", options->index,
                     "Draw the N-th packing (from 1) that `cubepack list` writes")
-        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 48).description(""))
+        ->check(whole_number(1, std::uint64_t{1} << 48, "from 1 to 2^48"))
         ->type_name("N")
         ->excludes(packings);
     add_job_options(*sub, options->job);
     CLI::Option* svg =
         sub->add_option("--svg", options->svg_file,
-                        "Also write the packing as an SVG picture to this file (one packing only)");
+                        "Also write the packing as an SVG picture to this file (one packing only)")
+            ->type_name("FILE");
     sub->add_option("--html", options->html_file,
                     "Instead of drawing, write the packings (up to " +
                         std::to_string(packing::MaxPagePackings) +
@@ -266,7 +277,8 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
     sub->add_option("--color", options->colour,
                     "Colour the letters: auto (on a terminal, unless NO_COLOR is set), "
                     "always or never")
-        ->check(CLI::IsMember({"auto", "always", "never"}));
+        ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
+        ->type_name("auto|always|never");
     sub->footer("Exit status: 0 drawn, 1 the drawing, the picture or the page cannot be written,\n"
                 "2 a usage error, a bad puzzle file or a bad packing (named as 'argument N' or\n"
                 "'<stdin>:LINE').");

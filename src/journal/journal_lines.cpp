@@ -149,13 +149,25 @@ std::string header_line(const JournalHeader& header) {
                   std::to_string(id.group_order) + " shard=" + shard_text(header.shard));
 }
 
-std::string part_line(const PartResult& result) {
+namespace {
+
+std::string part_body(const PartResult& result) {
     std::string body = "p " + std::to_string(result.part) + " " + std::to_string(result.packings);
     for (const std::uint64_t f : result.fixed) {
         body += ' ';
         body += std::to_string(f);
     }
-    return sealed(std::move(body));
+    return body;
+}
+
+} // namespace
+
+std::string part_line(const PartResult& result) {
+    return sealed(part_body(result));
+}
+
+std::string part_seal(const PartResult& result) {
+    return hex8(checksum(part_body(result)));
 }
 
 std::string run_line(const JournalRun& run) {

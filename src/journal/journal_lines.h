@@ -43,6 +43,10 @@ std::string header_line(const JournalHeader& header);
 std::string part_line(const PartResult& result);
 std::string run_line(const JournalRun& run);
 
+// The 8 hex digits that seal the part's line: a shard result carries them for each part, so
+// that a part is checked the same way in either file.
+std::string part_seal(const PartResult& result);
+
 // The most bytes a journal of this header can hold; a bigger file is refused unread.
 std::uint64_t journal_size_limit(const JournalHeader& header);
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -38,7 +39,6 @@ public:
             if (const auto* why = std::get_if<std::string>(&header))
                 throw InputError(where(1) + *why);
             contents_.header = std::get<JournalHeader>(header);
-            seen_.assign(contents_.header.identity.part_count, false);
             contents_.good_bytes = end;
             return;
         }
@@ -95,10 +95,9 @@ private:
         if (auto* r = std::get_if<PartResult>(&record)) {
             if (const std::string why = result_problem(contents_.header.identity, *r); !why.empty())
                 throw InputError(where(number_) + why);
-            if (seen_[r->part])
+            if (!seen_.insert(r->part).second)
                 throw InputError(where(number_) + "part " + std::to_string(r->part) +
                                  " is recorded twice");
-            seen_[r->part] = true;
             contents_.results.push_back(std::move(*r));
             return {};
         }
@@ -112,7 +111,7 @@ private:
     std::string name_;
     std::uint64_t number_ = 0;
     JournalContents contents_;
-    std::vector<bool> seen_;
+    std::unordered_set<std::uint32_t> seen_; // as many as were read, not as the header claims
     std::optional<Pending> pending_;
 };
 

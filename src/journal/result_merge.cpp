@@ -70,10 +70,16 @@ std::string times(std::size_t n) {
     return n == 2 ? "twice" : std::to_string(n) + " times";
 }
 
+// Whether every input is a shard of one split, so that check_shards can compare them.
+bool one_split(std::span<const ResultInput> inputs) {
+    return std::all_of(inputs.begin(), inputs.end(), [&](const ResultInput& in) {
+        return in.shard.count == inputs.front().shard.count;
+    });
+}
+
 void check_shards(std::span<const ResultInput> inputs, std::vector<std::string>& problems) {
+    if (!one_split(inputs)) return; // splits of different N: check_parts names every repeat
     const std::uint32_t count = inputs.front().shard.count;
-    for (const ResultInput& in : inputs)
-        if (in.shard.count != count) return; // splits of different N: only parts can be checked
     std::map<std::uint32_t, std::vector<std::string>> given;
     for (const ResultInput& in : inputs) given[in.shard.index].push_back(in.name);
     for (const auto& [index, names] : given)
@@ -93,12 +99,31 @@ void check_shards(std::span<const ResultInput> inputs, std::vector<std::string>&
                            (missing.size() == 1 ? " is missing" : " are missing"));
 }
 
+// One part as an input gave it: the part, the input and its place there.
+struct Given {
+    std::uint32_t part;
+    std::uint32_t input;
+    std::uint32_t place;
+};
+
+// Every part of every input once in part order, the earliest input's first; memory in
+// proportion to the parts read, whatever part count the inputs claim.
+std::vector<Given> given_parts(std::span<const ResultInput> inputs) {
+    std::vector<Given> all;
+    for (std::uint32_t k = 0; k < inputs.size(); ++k)
+        for (std::uint32_t i = 0; i < inputs[k].parts.size(); ++i)
+            all.push_back({inputs[k].parts[i].part, k, i});
+    std::sort(all.begin(), all.end(), [](const Given& a, const Given& b) {
+        return a.part != b.part ? a.part < b.part : a.input < b.input;
+    });
+    return all;
+}
+
 void check_parts(std::span<const ResultInput> inputs, MergeOutcome& out) {
     const std::size_t part_count = out.identity.part_count;
-    // Where each part was first found: its input and its place there.
-    std::vector<std::pair<std::int32_t, std::uint32_t>> first(part_count, {-1, 0});
-    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::uint32_t>> repeats;
-    std::vector<std::string> disagreements;
+    // A repeat between two shards of one split given twice is named by check_shards already;
+    // any other repeat is named here, whatever the shards.
+    const bool shards_named = one_split(inputs);
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const ResultInput& in = inputs[k];
         const std::size_t want = shard_part_count(part_count, in.shard);
@@ -108,33 +133,43 @@ void check_parts(std::span<const ResultInput> inputs, MergeOutcome& out) {
                                    std::to_string(want) +
                                    " parts, a run that did not finish (run it again with its "
                                    "journal)");
-        for (std::uint32_t i = 0; i < in.parts.size(); ++i) {
-            const PartResult& r = in.parts[i];
-            auto& [where, place] = first[r.part];
-            if (where < 0) {
-                where = static_cast<std::int32_t>(k);
-                place = i;
-                continue;
-            }
-            const ResultInput& earlier = inputs[static_cast<std::size_t>(where)];
-            const PartResult& before = earlier.parts[place];
-            if (!(before == r)) {
-                disagreements.push_back("part " + std::to_string(r.part) + " has " +
-                                        std::to_string(before.packings) + " packings in " +
-                                        earlier.name + " but " + std::to_string(r.packings) +
-                                        " in " + in.name);
-            }
-            if (!(earlier.shard == in.shard)) // else named already as a shard given twice
-                repeats[{static_cast<std::size_t>(where), k}].push_back(r.part);
-        }
     }
-    for (auto& [pair, parts] : repeats) {
-        std::sort(parts.begin(), parts.end());
+    const std::vector<Given> all = given_parts(inputs);
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::uint32_t>> repeats;
+    std::vector<std::string> disagreements;
+    std::vector<std::uint32_t> missing; // the first few only; the rest are counted
+    std::size_t distinct = 0;
+    std::uint32_t next = 0;   // the lowest part not yet seen
+    std::size_t earliest = 0; // in all, where the current part's first input is
+    for (std::size_t j = 0; j < all.size(); ++j) {
+        const Given& g = all[j];
+        if (j == 0 || all[j - 1].part != g.part) {
+            earliest = j;
+            for (; next < g.part && missing.size() < NamedAtMost; ++next) missing.push_back(next);
+            next = g.part + 1;
+            ++distinct;
+            out.once.push_back(&inputs[g.input].parts[g.place]);
+            continue;
+        }
+        const Given& e = all[earliest];
+        const ResultInput& earlier = inputs[e.input];
+        const ResultInput& in = inputs[g.input];
+        const PartResult& before = earlier.parts[e.place];
+        const PartResult& r = in.parts[g.place];
+        if (!(before == r))
+            disagreements.push_back("part " + std::to_string(r.part) + " has " +
+                                    std::to_string(before.packings) + " packings in " +
+                                    earlier.name + " but " + std::to_string(r.packings) + " in " +
+                                    in.name);
+        if (!(shards_named && earlier.shard == in.shard))
+            repeats[{e.input, g.input}].push_back(r.part);
+    }
+    for (; next < part_count && missing.size() < NamedAtMost; ++next) missing.push_back(next);
+    for (auto& [pair, parts] : repeats)
         out.problems.push_back(
             inputs[pair.second].name + " counts again " + std::to_string(parts.size()) + " part" +
             (parts.size() == 1 ? "" : "s") + " of " + inputs[pair.first].name + ": " +
             named_list(parts, [](std::uint32_t p) { return std::to_string(p); }));
-    }
     if (!disagreements.empty()) {
         const std::size_t shown = std::min(disagreements.size(), NamedAtMost);
         out.problems.insert(out.problems.end(), disagreements.begin(),
@@ -143,16 +178,14 @@ void check_parts(std::span<const ResultInput> inputs, MergeOutcome& out) {
             out.problems.push_back("and " + std::to_string(disagreements.size() - shown) +
                                    " more parts counted differently");
     }
-    std::vector<std::uint32_t> missing;
-    for (std::uint32_t p = 0; p < part_count; ++p)
-        if (first[p].first < 0) missing.push_back(p);
-    out.parts = part_count - missing.size();
-    if (!missing.empty())
-        out.problems.push_back(std::to_string(missing.size()) + " of the job's " +
-                               std::to_string(part_count) +
-                               " parts are missing: " + named_list(missing, [](std::uint32_t p) {
-                                   return std::to_string(p);
-                               }));
+    out.parts = distinct;
+    if (const std::size_t absent = part_count - distinct; absent > 0) {
+        std::string named = named_list(missing, [](std::uint32_t p) { return std::to_string(p); });
+        if (absent > missing.size())
+            named += " and " + std::to_string(absent - missing.size()) + " more";
+        out.problems.push_back(std::to_string(absent) + " of the job's " +
+                               std::to_string(part_count) + " parts are missing: " + named);
+    }
 }
 
 } // namespace
@@ -186,6 +219,52 @@ ResultInput read_result_input(const std::string& path) {
     return in;
 }
 
+std::vector<std::string> misplaced_parts(std::span<const ResultInput> inputs,
+                                         std::span<const std::uint32_t> order) {
+    std::vector<std::string> problems;
+    // The shard of each part in each split given; the deal is round-robin over the order.
+    std::vector<std::uint32_t> place(order.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) place[order[k]] = k;
+    for (const ResultInput& in : inputs) {
+        std::vector<std::uint32_t> wrong;
+        for (const PartResult& r : in.parts)
+            if (r.part >= place.size() || place[r.part] % in.shard.count != in.shard.index)
+                wrong.push_back(r.part);
+        if (wrong.empty()) continue;
+        std::sort(wrong.begin(), wrong.end());
+        problems.push_back(in.name + ": " + std::to_string(wrong.size()) + " part" +
+                           (wrong.size() == 1 ? " is" : "s are") + " not dealt to shard " +
+                           shard_text(in.shard) + ": " +
+                           named_list(wrong, [](std::uint32_t p) { return std::to_string(p); }));
+    }
+    return problems;
+}
+
+std::vector<std::size_t> drawn_places(std::uint64_t seed, std::size_t n, std::size_t k) {
+    // splitmix64, and a draw below a bound by rejection: no library distribution, whose
+    // results may differ from one standard library to another.
+    std::uint64_t state = seed;
+    const auto next = [&state] {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    };
+    const auto below = [&next](std::uint64_t bound) {
+        const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+        std::uint64_t x = next();
+        while (x >= limit) x = next();
+        return x % bound;
+    };
+    std::vector<std::size_t> places(n);
+    for (std::size_t i = 0; i < n; ++i) places[i] = i;
+    k = std::min(k, n);
+    for (std::size_t i = 0; i < k; ++i)
+        std::swap(places[i], places[i + static_cast<std::size_t>(below(n - i))]);
+    places.resize(k);
+    return places;
+}
+
 MergeOutcome merge_results(std::span<const ResultInput> inputs) {
     MergeOutcome out;
     const ResultInput& head = inputs.front();
@@ -208,10 +287,11 @@ MergeOutcome merge_results(std::span<const ResultInput> inputs) {
     check_parts(inputs, out);
     if (!out.problems.empty()) return out;
 
-    std::vector<PartResult> all;
-    all.reserve(out.parts);
-    for (const ResultInput& in : inputs) all.insert(all.end(), in.parts.begin(), in.parts.end());
-    const auto total = job_total(out.identity, all);
+    // Each part once, though no part is repeated now: the total never adds a part twice.
+    std::vector<PartResult> once;
+    once.reserve(out.once.size());
+    for (const PartResult* r : out.once) once.push_back(*r);
+    const auto total = job_total(out.identity, once);
     if (!total)
         out.problems.push_back("the parts' counts do not add up to a whole total (" +
                                out.identity.method + ", group order " +

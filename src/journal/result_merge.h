@@ -38,6 +38,9 @@ struct MergeOutcome {
     std::vector<std::string> problems;
     std::uint64_t total = 0; // when there are no problems
     std::size_t parts = 0;   // distinct parts counted
+    // Each distinct part's result, from the earliest input that has it, in part order; they
+    // point into the inputs.
+    std::vector<const PartResult*> once;
     // The inputs ran side by side: the longest one's seconds, and all their workers.
     double seconds = 0.0;
     int workers = 0;
@@ -45,5 +48,14 @@ struct MergeOutcome {
 
 // Contract: inputs is not empty. Checks them as one set and adds them up.
 MergeOutcome merge_results(std::span<const ResultInput> inputs);
+
+// Contract: order is the job's hand-out order, every part once. One line for each input
+// that holds a part its shard is not dealt (at most a few parts named each); empty when none.
+std::vector<std::string> misplaced_parts(std::span<const ResultInput> inputs,
+                                         std::span<const std::uint32_t> order);
+
+// k of the places 0 to n-1 (all n when k >= n), distinct, in the order drawn, from seed alone:
+// the same on every machine and build, so that a printed seed names the same parts again.
+std::vector<std::size_t> drawn_places(std::uint64_t seed, std::size_t n, std::size_t k);
 
 } // namespace cubepack::journal

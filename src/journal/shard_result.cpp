@@ -2,10 +2,15 @@
 #include "journal/shard_result.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "journal/input_error.h"
+#include "journal/journal_lines.h"
+#include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::journal {
 namespace {
@@ -15,7 +20,14 @@ using Json = nlohmann::json;
 std::string part_array(const PartResult& r) {
     std::string text = "[" + std::to_string(r.part) + ", " + std::to_string(r.packings);
     for (const std::uint64_t f : r.fixed) text += ", " + std::to_string(f);
-    return text + "]";
+    return text + ", \"" + part_seal(r) + "\"]";
+}
+
+// The shortest text that reads back as the same double, as the checksum sees the seconds.
+std::string exact_text(double value) {
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return {text.data(), end};
 }
 
 // The 1-based line of a byte offset into text.
@@ -83,19 +95,37 @@ std::string shard_result_text(const ShardResult& result, const nlohmann::ordered
     head["packings"] = packings;
     for (const auto& [key, value] : extra.items()) head[key] = value;
 
-    std::vector<const PartResult*> sorted;
-    for (const PartResult& r : result.parts) sorted.push_back(&r);
+    ShardResult sorted_result = result;
+    std::vector<PartResult>& sorted = sorted_result.parts;
     std::sort(sorted.begin(), sorted.end(),
-              [](const PartResult* a, const PartResult* b) { return a->part < b->part; });
+              [](const PartResult& a, const PartResult& b) { return a.part < b.part; });
+    head["checksum"] = fingerprint_text(shard_result_checksum(sorted_result));
 
     // The parts one to a line rather than one number to a line, as dump(2) would have them.
     std::string text = head.dump(2);
     text.erase(text.size() - 2); // the closing "\n}"
     text += ",\n  \"parts\": [";
     for (std::size_t i = 0; i < sorted.size(); ++i)
-        text += (i == 0 ? "\n    " : ",\n    ") + part_array(*sorted[i]);
+        text += (i == 0 ? "\n    " : ",\n    ") + part_array(sorted[i]);
     text += sorted.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return text;
+}
+
+std::uint64_t shard_result_checksum(const ShardResult& result) {
+    std::string material =
+        std::string(ShardResultFormat) + " " + std::to_string(ShardResultVersion) + "\n";
+    material += "fingerprint " + fingerprint_text(result.identity.fingerprint) + "\n";
+    material += "method " + result.identity.method + "\n";
+    material += "group_order " + std::to_string(result.identity.group_order) + "\n";
+    material += "part_count " + std::to_string(result.identity.part_count) + "\n";
+    material += "shard " + shard_text(result.shard) + "\n";
+    material += "seconds " + exact_text(result.seconds) + "\n";
+    material += "workers " + std::to_string(result.workers) + "\n";
+    std::uint64_t packings = 0;
+    for (const PartResult& r : result.parts) packings += r.packings;
+    material += "packings " + std::to_string(packings) + "\n";
+    for (const PartResult& r : result.parts) material += part_seal(r) + "\n";
+    return puzzle::fnv1a64(material);
 }
 
 ShardResult parse_shard_result(std::string_view text, const std::string& name) {
@@ -112,6 +142,12 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
             why = why.substr(colon + 2);
         throw InputError(name + ":" + std::to_string(line_of(text, e.byte)) +
                          ": not valid JSON: " + why);
+    } catch (const Json::exception& e) {
+        // A number too large for a double, which the parser gives no place for.
+        std::string why = e.what();
+        if (const std::size_t bracket = why.find("] "); bracket != std::string::npos)
+            why = why.substr(bracket + 2);
+        throw InputError(name + ": not valid JSON: " + why);
     }
     if (!doc.is_object()) throw InputError(name + ":1: not a cubepack shard result");
     const Fields fields(doc, name);
@@ -119,11 +155,16 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
         doc["format"].get<std::string>() != ShardResultFormat)
         throw InputError(name + ": not a cubepack shard result (no \"format\": \"" +
                          std::string(ShardResultFormat) + "\")");
-    if (fields.whole("version", std::numeric_limits<std::uint32_t>::max()) !=
-        static_cast<std::uint64_t>(ShardResultVersion))
-        fields.fail("version", "this program reads version " + std::to_string(ShardResultVersion) +
-                                   ": another cubepack's result, whose parts need not be this "
-                                   "one's; run the shard again");
+    if (const std::uint64_t version =
+            fields.whole("version", std::numeric_limits<std::uint32_t>::max());
+        version != static_cast<std::uint64_t>(ShardResultVersion))
+        fields.fail("version", std::to_string(version) +
+                                   (version < static_cast<std::uint64_t>(ShardResultVersion)
+                                        ? ", written before shard results carried checksums; this "
+                                          "program reads version "
+                                        : "; this program reads version ") +
+                                   std::to_string(ShardResultVersion) +
+                                   " (merge the shard's journal, or count the shard again)");
 
     ShardResult result;
     const auto fingerprint = parse_fingerprint(fields.text("fingerprint"));
@@ -139,7 +180,10 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
     result.shard = std::get<Shard>(shard);
     result.seconds = fields.seconds("seconds");
     result.workers = static_cast<int>(fields.whole("workers", MaxWorkers));
+    if (result.workers == 0) fields.fail("workers", "0, but every run has a worker");
     const std::uint64_t packings = fields.whole("packings", UINT64_MAX);
+    const auto checksum = parse_fingerprint(fields.text("checksum"));
+    if (!checksum) fields.fail("checksum", "not 16 lowercase hex digits");
 
     const Json& parts = fields.get("parts");
     if (!parts.is_array()) fields.fail("parts", "not an array");
@@ -150,34 +194,43 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
     const std::size_t width = counts_by_burnside(result.identity)
                                   ? static_cast<std::size_t>(result.identity.group_order) + 1
                                   : 2;
-    std::vector<bool> seen(result.identity.part_count, false);
+    // Held to the parts read, not to the part count the file claims.
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(parts.size());
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Json& entry = parts[i];
         const std::string where = "parts[" + std::to_string(i) + "]";
-        if (!entry.is_array() || entry.size() != width)
+        if (!entry.is_array() || entry.size() != width + 1)
             fields.fail(where, "not an array of " + std::to_string(width) +
                                    " whole numbers (part, packings" +
-                                   (width > 2 ? ", fixed counts)" : ")"));
-        for (const Json& n : entry)
-            if (!n.is_number_unsigned()) fields.fail(where, "not all whole numbers");
+                                   (width > 2 ? ", fixed counts" : "") + ") and a seal");
+        for (std::size_t k = 0; k < width; ++k)
+            if (!entry[k].is_number_unsigned()) fields.fail(where, "not all whole numbers");
         const std::uint64_t part = entry[0].get<std::uint64_t>();
         if (part >= result.identity.part_count)
             fields.fail(where, "part " + std::to_string(part) + " is past the job's " +
                                    std::to_string(result.identity.part_count) + " parts");
-        if (seen[part]) fields.fail(where, "part " + std::to_string(part) + " is listed twice");
-        seen[part] = true;
+        if (!seen.insert(part).second)
+            fields.fail(where, "part " + std::to_string(part) + " is listed twice");
         PartResult r;
         r.part = static_cast<std::uint32_t>(part);
         r.packings = entry[1].get<std::uint64_t>();
-        for (std::size_t k = 2; k < entry.size(); ++k)
-            r.fixed.push_back(entry[k].get<std::uint64_t>());
-        sum += r.packings;
+        for (std::size_t k = 2; k < width; ++k) r.fixed.push_back(entry[k].get<std::uint64_t>());
+        const Json& seal = entry[width];
+        if (!seal.is_string() || seal.get<std::string>() != part_seal(r))
+            fields.fail(where, "part " + std::to_string(part) +
+                                   " does not match its seal: the file is damaged or was edited");
+        if (__builtin_add_overflow(sum, r.packings, &sum))
+            fields.fail("packings", "the parts add up to more than 2^64");
         result.parts.push_back(std::move(r));
     }
     if (sum != packings)
         fields.fail("packings",
                     std::to_string(packings) + ", but the parts add up to " + std::to_string(sum));
+    if (*checksum != shard_result_checksum(result))
+        fields.fail("checksum", "does not match the file's fields and parts: the file is "
+                                "damaged or was edited");
     return result;
 }
 

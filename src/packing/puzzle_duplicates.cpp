@@ -34,8 +34,8 @@ PuzzleCanonicalForm canonical_form(const PuzzleRules& rules, const PuzzlePacking
     return least;
 }
 
-PuzzleDuplicateFinder::PuzzleDuplicateFinder(const PuzzleRules& rules)
-    : rules_(rules),
+PuzzleDuplicateFinder::PuzzleDuplicateFinder(const PuzzleRules& rules, bool rotated_copies_distinct)
+    : rules_(rules), rotated_copies_distinct_(rotated_copies_distinct),
       bits_(std::max(1, static_cast<int>(std::bit_width(rules.copies().size() - 1)))),
       words_(static_cast<std::size_t>((rules.puzzle().target.count() * bits_ + WordBits - 1) /
                                       WordBits)) {}
@@ -100,7 +100,10 @@ PuzzleDuplicateFinder::find_or_add(const WideKey& key, Sighting sighting) {
 }
 
 std::optional<Repeat> PuzzleDuplicateFinder::add(const PuzzlePacking& packing, LinePlace place) {
-    const PuzzleCanonicalForm canonical = canonical_form(rules_, packing);
+    // The identity alone still numbers a type's copies anew, so swapped copies stay one.
+    const PuzzleCanonicalForm canonical = rotated_copies_distinct_
+                                              ? PuzzleCanonicalForm{rules_.rotate(packing, 0), 0}
+                                              : canonical_form(rules_, packing);
     const WideKey key = pack(canonical.packing);
     const std::optional<Sighting> seen =
         find_or_add(key, Sighting{place, static_cast<std::uint8_t>(canonical.rotation)});

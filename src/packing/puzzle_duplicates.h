@@ -35,8 +35,9 @@ PuzzleCanonicalForm canonical_form(const PuzzleRules& rules, const PuzzlePacking
 
 class PuzzleDuplicateFinder {
 public:
-    // Contract: rules outlives the finder.
-    explicit PuzzleDuplicateFinder(const PuzzleRules& rules);
+    // Contract: rules outlives the finder. With rotated_copies_distinct (the packings of
+    // list --all), only the same packing is a repeat, not a rotated copy of it.
+    explicit PuzzleDuplicateFinder(const PuzzleRules& rules, bool rotated_copies_distinct = false);
 
     // Contract: records a valid packing seen at place, or, when it or a rotated copy was
     // recorded before, leaves the record as it was and returns the first sighting. Memory
@@ -66,6 +67,7 @@ private:
     std::optional<Sighting> find_or_add(const WideKey& key, Sighting sighting);
 
     const PuzzleRules& rules_;
+    bool rotated_copies_distinct_ = false;
     int bits_ = 1;
     std::size_t words_ = 1; // of a key
     std::unordered_map<Key, Sighting, KeyHash> seen_;
