@@ -48,9 +48,10 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {std::string("box 2 1 1\npiece A 2 : 0,0,0\0\n", 29),
          "bad.txt:2: a NUL byte: this is a binary file, not a puzzle"},
         {"box 2 1 1\nbrick A : 0,0,0\n",
-         "bad.txt:2: unknown statement 'brick' (expected box, shape, piece, pivot or symmetry)"},
-        {"Box 2 1 1\n", "bad.txt:1: unknown statement 'Box' (expected box, shape, piece, pivot or "
-                        "symmetry)"},
+         "bad.txt:2: unknown statement 'brick' (expected box, shape, piece, pivot, symmetry, "
+         "mirror or one-sided)"},
+        {"Box 2 1 1\n", "bad.txt:1: unknown statement 'Box' (expected box, shape, piece, pivot, "
+                        "symmetry, mirror or one-sided)"},
         {"box 2 x 1\n", "bad.txt:1: box side 'x' is not a whole number"},
         {"box 2 1.5 1\n", "bad.txt:1: box side '1.5' is not a whole number"},
         {"box 2 99999999999 1\n", "bad.txt:1: box side '99999999999' is out of range (at most "
@@ -66,8 +67,8 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
          "bad.txt:3: a second box or shape statement (the first is on line 1)"},
         {"box 2 1 1\nshape 2 1 1\nxx\n",
          "bad.txt:2: a second box or shape statement (the first is on line 1)"},
-        {"no box here\n", "bad.txt:1: unknown statement 'no' (expected box, shape, piece, pivot "
-                          "or symmetry)"},
+        {"no box here\n", "bad.txt:1: unknown statement 'no' (expected box, shape, piece, pivot, "
+                          "symmetry, mirror or one-sided)"},
         {"piece A : 0,0,0\n\n# the end\n", "bad.txt:3: no box or shape statement"},
         // Shapes and their rows.
         {"shape 2 2 1\nxx\npiece A : 0,0,0 1,0,0\n", "bad.txt:1: the shape takes 2 rows (Y*Z), "
@@ -169,8 +170,8 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {"box 2 1 1 # " + std::string(5000, 'x') + "\n",
          "bad.txt:1: line is longer than 4096 characters"},
         {"box 2 1 1\n\xff\xfe piece\n",
-         "bad.txt:2: unknown statement '\\xff\\xfe' (expected box, shape, piece, pivot or "
-         "symmetry)"},
+         "bad.txt:2: unknown statement '\\xff\\xfe' (expected box, shape, piece, pivot, "
+         "symmetry, mirror or one-sided)"},
         {"box 2 1 1\npiece A : " + std::string(40, '7') + ",0,0\n",
          "bad.txt:2: coordinate '777777777777777777777777...' is out of range (at most 1000000)"},
     };

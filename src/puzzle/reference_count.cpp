@@ -1,9 +1,11 @@
-// The plain counter: lowest empty cell first, each packing tested against every rotation.
+// The plain counter: lowest empty cell first, each packing tested against every symmetry.
 #include "puzzle/reference_count.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <set>
 
 #include "puzzle/puzzle_geometry.h"
 
@@ -16,26 +18,117 @@ struct Placed {
     std::size_t type = 0;
 };
 
+// The maps a piece may be placed by, picked out of all 48 one by one: rotations keep the
+// handedness, one-sided pieces also keep the box's thin axis pointing where it points.
+std::vector<Rotation> allowed_maps(const Puzzle& puzzle) {
+    std::vector<Rotation> out;
+    for (const Rotation& r : OrthogonalMaps) {
+        if (is_reflection(r) && !puzzle.rules.mirror_pieces) continue;
+        if (puzzle.rules.one_sided) {
+            Cube up{0, 0, 0};
+            if (puzzle.box.z == 1) up.z = 1;
+            else if (puzzle.box.y == 1) up.y = 1;
+            else up.x = 1;
+            if (is_reflection(r) || turn(r, up) != up) continue;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Every placement of a piece, each orientation at each place, sorted and without repeats.
+std::vector<CellMask> all_placements(const Puzzle& puzzle, const PieceType& piece,
+                                     std::span<const Rotation> maps) {
+    std::vector<CellMask> out;
+    const BoxSize b = puzzle.box;
+    for (const Rotation& r : maps) {
+        std::vector<Cube> turned_cubes;
+        Cube low = turn(r, piece.cubes.front());
+        for (const Cube& c : piece.cubes) {
+            const Cube t = turn(r, c);
+            turned_cubes.push_back(t);
+            low = {std::min(low.x, t.x), std::min(low.y, t.y), std::min(low.z, t.z)};
+        }
+        for (int dz = -low.z; dz < b.z - low.z; ++dz)
+            for (int dy = -low.y; dy < b.y - low.y; ++dy)
+                for (int dx = -low.x; dx < b.x - low.x; ++dx) {
+                    CellMask m;
+                    bool inside = true;
+                    for (const Cube& c : turned_cubes) {
+                        const Cube at{c.x + dx, c.y + dy, c.z + dz};
+                        if (!b.holds(at) || !puzzle.target.test(b.cell(at))) {
+                            inside = false;
+                            break;
+                        }
+                        m.set(b.cell(at));
+                    }
+                    if (inside) out.push_back(m);
+                }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 class Counter {
 public:
-    explicit Counter(const Puzzle& puzzle)
-        : group_(rotation_group(puzzle)), by_lowest_(puzzle.pieces.size()) {
+    explicit Counter(const Puzzle& puzzle) : by_lowest_(puzzle.pieces.size()) {
+        const std::vector<Rotation> maps = allowed_maps(puzzle);
+        std::vector<std::vector<CellMask>> lists;
         for (std::size_t t = 0; t < puzzle.pieces.size(); ++t) {
             left_.push_back(puzzle.pieces[t].copies);
-            for (const CellMask m : placements(puzzle.box, puzzle.target, puzzle.pieces[t].cubes))
+            lists.push_back(all_placements(puzzle, puzzle.pieces[t], maps));
+            for (const CellMask m : lists.back())
                 by_lowest_[t][static_cast<std::size_t>(m.lowest())].push_back(m);
         }
+        find_group(puzzle, lists);
         result_.fixed.assign(group_.size(), 0);
         search(~puzzle.target);
-        std::uint64_t sum = 0;
-        for (const std::uint64_t f : result_.fixed) sum += f;
         result_.all = result_.fixed[0];
-        result_.orbits = sum / group_.size();
+        result_.orbits = classes_.size();
+        result_.reflections =
+            std::any_of(group_.begin(), group_.end(),
+                        [](const BoxRotation& g) { return is_reflection(g.rotation); });
     }
 
     [[nodiscard]] ReferenceCount result() const { return result_; }
 
 private:
+    // The group, by placements: a map of the box that keeps the target counts when it takes
+    // each type's placements, as a set, onto the placements of a type of as many copies.
+    void find_group(const Puzzle& puzzle, const std::vector<std::vector<CellMask>>& lists) {
+        const std::size_t cells = static_cast<std::size_t>(puzzle.box.cells());
+        for (const Rotation& r : OrthogonalMaps) {
+            if (is_reflection(r) && !puzzle.rules.mirror_packings) continue;
+            if (turned_box(r, puzzle.box) != puzzle.box) continue;
+            BoxRotation g{r, {}};
+            for (std::size_t c = 0; c < cells; ++c)
+                g.image[c] = static_cast<std::uint16_t>(turned_cell(r, puzzle.box, static_cast<int>(c)));
+            if (rotate(g, puzzle.target) != puzzle.target) continue;
+            bool maps_all = true;
+            for (std::size_t t = 0; t < lists.size() && maps_all; ++t) {
+                std::vector<CellMask> image;
+                for (const CellMask m : lists[t]) image.push_back(rotate(g, m));
+                std::sort(image.begin(), image.end());
+                std::size_t u = 0;
+                while (u < lists.size() &&
+                       (lists[u] != image || puzzle.pieces[u].copies != puzzle.pieces[t].copies))
+                    ++u;
+                maps_all = u < lists.size();
+                if (maps_all) g.type_image[t] = static_cast<std::uint8_t>(u);
+            }
+            if (!maps_all) continue;
+            const bool repeat = std::any_of(group_.begin(), group_.end(), [&](const BoxRotation& h) {
+                return h.type_image == g.type_image &&
+                       std::equal(h.image.begin(), h.image.begin() + static_cast<std::ptrdiff_t>(cells),
+                                  g.image.begin());
+            });
+            // Rotations are all kept, as the engine keeps them; a mirror map that moves
+            // everything as one of them does (the plane's own mirror) adds nothing.
+            if (!repeat || !is_reflection(r)) group_.push_back(g);
+        }
+    }
+
     // board holds the cells already covered and every cell outside the target.
     void search(CellMask board) {
         if (board == ~CellMask{0}) {
@@ -56,30 +149,34 @@ private:
         }
     }
 
-    // g leaves the packing unchanged when it takes every piece onto a piece of the same type.
+    // The packing as the set of its typed pieces, which is what a symmetry must keep.
+    using Form = std::vector<std::pair<CellMask, std::size_t>>;
+
+    Form image_of(const BoxRotation& g) const {
+        Form out;
+        for (const Placed& p : placed_) out.emplace_back(rotate(g, p.cells), g.type_image[p.type]);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // g leaves the packing unchanged when its image is the packing; its class is named by
+    // the least of its images.
     void record() {
-        for (std::size_t i = 0; i < placed_.size(); ++i)
-            placed_[i].cells.for_each([&](int c) { owner_[static_cast<std::size_t>(c)] = i; });
+        const Form self = image_of(group_[0]);
+        Form least = self;
         for (std::size_t g = 0; g < group_.size(); ++g) {
-            bool unchanged = true;
-            for (const Placed& p : placed_) {
-                const CellMask image = rotate(group_[g], p.cells);
-                const Placed& there =
-                    placed_[owner_[static_cast<std::size_t>(image.lowest())]];
-                if (there.cells != image || there.type != p.type) {
-                    unchanged = false;
-                    break;
-                }
-            }
-            if (unchanged) ++result_.fixed[g];
+            const Form image = image_of(group_[g]);
+            if (image == self) ++result_.fixed[g];
+            least = std::min(least, image);
         }
+        classes_.insert(least);
     }
 
     std::vector<BoxRotation> group_;
     std::vector<std::array<std::vector<CellMask>, MaxCells>> by_lowest_;
     std::vector<int> left_;
     std::vector<Placed> placed_;
-    std::array<std::size_t, MaxCells> owner_{};
+    std::set<Form> classes_;
     ReferenceCount result_;
 };
 

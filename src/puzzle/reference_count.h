@@ -13,16 +13,20 @@ struct ReferenceCount {
     // Every packing, copies of a piece taken as identical: a packing is the partition of the
     // target into pieces, each labelled with its type.
     std::uint64_t all = 0;
-    // Each packing once with the copies of it that the puzzle's rotations produce.
+    // Each packing once with the copies of it that the puzzle's symmetries produce: the
+    // classes, found one by one.
     std::uint64_t orbits = 0;
-    // For each element of rotation_group(puzzle), in its order, the packings it leaves
-    // unchanged; the first, the identity, leaves all of them.
+    // For each symmetry of the puzzle, in the order of rotation_group(puzzle) (found here
+    // anew, from the placements), the packings it leaves unchanged; the first, the
+    // identity, leaves all of them.
     std::vector<std::uint64_t> fixed;
+    bool reflections = false; // whether a mirror map is among the symmetries
 };
 
 // Contract: puzzle has passed the reader's checks. Tries, for the lowest empty cell, every
 // placement of every type with copies left that covers it, so each packing is found exactly
-// once; then counts the orbits by Burnside's lemma: orbits = (1/|G|) * sum over g of fixed(g).
+// once. The orientations and the symmetries follow the file's rules, picked out of all 48
+// maps here; each packing's class is the least of its images, and the classes are counted.
 // Time grows with the packings and the dead ends; meant for puzzles of seconds, not hours.
 ReferenceCount reference_count(const Puzzle& puzzle);
 
