@@ -33,7 +33,9 @@ TEST(PuzzleCommandsTest, CountsEveryExampleAndEveryPackingWithAll) {
     for (const Known& k :
          {Known{"soma-3x3x3.txt", "480", "11520"}, Known{"pentominoes-6x10.txt", "2339", "9356"},
           Known{"pentominoes-8x8-hole.txt", "65", "520"}, Known{"dominoes-2x2x3.txt", "7", "32"},
-          Known{"symmetric-3x3x1.txt", "2", "8"}}) {
+          Known{"symmetric-3x3x1.txt", "2", "8"}, Known{"soma-3x3x3-mirror.txt", "240", "11520"},
+          Known{"soma-mirror-pieces-3x3x3.txt", "1126", "27024"},
+          Known{"one-sided-pentominoes-3x30.txt", "46", "184"}}) {
         const ChildRun reduced = run_cubepack({"count", "-j", "3", "--puzzle", example(k.file)});
         ASSERT_EQ(reduced.status, 0) << reduced.err;
         EXPECT_EQ(total_of(reduced), k.reduced) << k.file;
@@ -65,7 +67,18 @@ TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
     const nlohmann::json s = nlohmann::json::parse(soma.out);
     EXPECT_EQ(s.at("method"), "symmetry-piece");
     EXPECT_EQ(s.at("group_order"), 24);
+    EXPECT_EQ(s.at("reflections"), false);
     EXPECT_FALSE(s.contains("fixed"));
+
+    // Up to reflection: the 24 rotations and the 24 mirror maps, each with its fixed count.
+    const ChildRun mirror =
+        run_cubepack({"count", "--json", "--puzzle", example("soma-3x3x3-mirror.txt")});
+    const nlohmann::json m = nlohmann::json::parse(mirror.out);
+    EXPECT_EQ(m.at("total"), 240);
+    EXPECT_EQ(m.at("method"), "burnside");
+    EXPECT_EQ(m.at("group_order"), 48);
+    EXPECT_EQ(m.at("reflections"), true);
+    EXPECT_EQ(m.at("fixed").size(), 48U);
 
     const ChildRun builtin = run_cubepack({"count", "--json", "--items", "1", "-j", "2"});
     const nlohmann::json i = nlohmann::json::parse(builtin.out);

@@ -72,7 +72,8 @@ std::vector<CellMask> all_placements(const Puzzle& puzzle, const PieceType& piec
 
 class Counter {
 public:
-    explicit Counter(const Puzzle& puzzle) : by_lowest_(puzzle.pieces.size()) {
+    explicit Counter(const Puzzle& puzzle)
+        : by_lowest_(puzzle.pieces.size()), cells_(static_cast<std::size_t>(puzzle.box.cells())) {
         const std::vector<Rotation> maps = allowed_maps(puzzle);
         std::vector<std::vector<CellMask>> lists;
         for (std::size_t t = 0; t < puzzle.pieces.size(); ++t) {
@@ -149,34 +150,38 @@ private:
         }
     }
 
-    // The packing as the set of its typed pieces, which is what a symmetry must keep.
-    using Form = std::vector<std::pair<CellMask, std::size_t>>;
-
-    Form image_of(const BoxRotation& g) const {
-        Form out;
-        for (const Placed& p : placed_) out.emplace_back(rotate(g, p.cells), g.type_image[p.type]);
-        std::sort(out.begin(), out.end());
-        return out;
+    // The packing moved by g, written cell by cell: each cell's type and the lowest cell of
+    // its piece, so that a packing has one form however its copies are numbered.
+    void image_of(const BoxRotation& g, std::vector<std::uint32_t>& out) const {
+        out.assign(cells_, 0);
+        for (const Placed& p : placed_) {
+            const CellMask image = rotate(g, p.cells);
+            const auto code = static_cast<std::uint32_t>(g.type_image[p.type]) << 16 |
+                              static_cast<std::uint32_t>(image.lowest());
+            image.for_each([&](int c) { out[static_cast<std::size_t>(c)] = code; });
+        }
     }
 
     // g leaves the packing unchanged when its image is the packing; its class is named by
     // the least of its images.
     void record() {
-        const Form self = image_of(group_[0]);
-        Form least = self;
+        image_of(group_[0], self_);
+        least_ = self_;
         for (std::size_t g = 0; g < group_.size(); ++g) {
-            const Form image = image_of(group_[g]);
-            if (image == self) ++result_.fixed[g];
-            least = std::min(least, image);
+            image_of(group_[g], image_);
+            if (image_ == self_) ++result_.fixed[g];
+            if (image_ < least_) least_ = image_;
         }
-        classes_.insert(least);
+        classes_.insert(least_);
     }
 
     std::vector<BoxRotation> group_;
     std::vector<std::array<std::vector<CellMask>, MaxCells>> by_lowest_;
     std::vector<int> left_;
     std::vector<Placed> placed_;
-    std::set<Form> classes_;
+    std::size_t cells_ = 0;
+    std::vector<std::uint32_t> self_, least_, image_;
+    std::set<std::vector<std::uint32_t>> classes_;
     ReferenceCount result_;
 };
 
