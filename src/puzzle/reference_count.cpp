@@ -36,7 +36,7 @@ std::vector<Rotation> allowed_maps(const Puzzle& puzzle) {
     return out;
 }
 
-// Every placement of a piece, each orientation at each place, sorted and without repeats.
+// Every placement of a piece, each orientation at each place, without repeats.
 std::vector<CellMask> all_placements(const Puzzle& puzzle, const PieceType& piece,
                                      std::span<const Rotation> maps) {
     std::vector<CellMask> out;
@@ -65,9 +65,13 @@ std::vector<CellMask> all_placements(const Puzzle& puzzle, const PieceType& piec
                     if (inside) out.push_back(m);
                 }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    // Orientations that are one shape give the same placements: each is kept where it first
+    // appears, so the search tries them in the order of the maps.
+    std::vector<CellMask> kept;
+    std::set<CellMask> seen;
+    for (const CellMask m : out)
+        if (seen.insert(m).second) kept.push_back(m);
+    return kept;
 }
 
 class Counter {
@@ -82,6 +86,7 @@ public:
             for (const CellMask m : lists.back())
                 by_lowest_[t][static_cast<std::size_t>(m.lowest())].push_back(m);
         }
+        for (std::vector<CellMask>& list : lists) std::sort(list.begin(), list.end());
         find_group(puzzle, lists);
         result_.fixed.assign(group_.size(), 0);
         search(~puzzle.target);
@@ -96,7 +101,8 @@ public:
 
 private:
     // The group, by placements: a map of the box that keeps the target counts when it takes
-    // each type's placements, as a set, onto the placements of a type of as many copies.
+    // each type's placements (lists, each sorted) onto the placements of a type of as many
+    // copies.
     void find_group(const Puzzle& puzzle, const std::vector<std::vector<CellMask>>& lists) {
         const std::size_t cells = static_cast<std::size_t>(puzzle.box.cells());
         for (const Rotation& r : OrthogonalMaps) {
