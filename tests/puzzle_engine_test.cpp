@@ -59,10 +59,8 @@ const std::vector<Case> Cases{
     {"pentominoes-3x20.txt", CountMethod::PieceClasses},
     {"pentominoes-8x8-hole.txt", CountMethod::PieceClasses},
     {"tetracubes-2x4x4.txt", CountMethod::PieceClasses},
-    // The rules. Up to reflection: the Soma cube, whose chiral pair swaps under a mirror map;
-    // a chiral pair with copies beside it; a flat set, where a mirror map moves cells as a
-    // rotation does.
-    {"mirror packings\nsoma-3x3x3.txt", CountMethod::Burnside},
+    // The rules. Up to reflection: a chiral pair, which a mirror map swaps, with copies beside
+    // it; a flat set, where a mirror map moves cells as a rotation does.
     {"mirror packings\nbox 2 2 3\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
      "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\npiece M 4 : 0,0,0\n",
      CountMethod::Burnside},

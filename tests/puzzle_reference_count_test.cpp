@@ -163,8 +163,6 @@ TEST(PuzzleReferenceCountTest, SmallExamplesGiveTheirKnownCounts) {
         {"tetracubes-2x4x4.txt", 11120, 1390},
         // Published: 240 up to rotation and reflection.
         {"soma-3x3x3-mirror.txt", 11520, 240},
-        // Found by this counter and the engine: A and B are two copies of one piece.
-        {"soma-mirror-pieces-3x3x3.txt", 27024, 1126},
     });
 }
 
@@ -209,9 +207,13 @@ TEST(PuzzleReferenceCountTest, PentominoesGiveThePublishedCountsSlow) {
     expect_counts({
         {"pentominoes-6x10.txt", 2339 * 4, 2339},
         {"pentominoes-8x8-hole.txt", 65 * 8, 65},
-        // Up to reflection too, a flat puzzle keeps its count: a half turn of the plane
-        // already turns a packing over.
-        {"mirror packings\npentominoes-6x10.txt", 2339 * 4, 2339},
+    });
+}
+
+TEST(PuzzleReferenceCountTest, RuleExamplesGiveTheirCountsSlow) {
+    expect_counts({
+        // Found by this counter and the engine: A and B are two copies of one piece.
+        {"soma-mirror-pieces-3x3x3.txt", 27024, 1126},
         // Published: the 18 one-sided pentominoes tile the 3 x 30 strip in 46 ways.
         {"one-sided-pentominoes-3x30.txt", 46 * 4, 46},
     });

@@ -36,7 +36,8 @@ struct PackingJob {
     CountMethod method = CountMethod::PieceClasses;
     std::int32_t symmetry = SymmetryPiece; // the piece whose placements are reduced; -1: none
     std::vector<CellImage> rotations;      // the puzzle's counting group, the identity first
-    std::vector<TypeImage> type_images;    // for each element, where it takes each type
+    std::vector<TypeImage> type_images;    // for each element, where it takes each type;
+                                           // empty when each type stays itself
     bool reflections = false;              // whether the group holds mirror maps
 
     // The lines of the recording search: the characters of each type's copies, and the line

@@ -173,6 +173,13 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         job.reflections = job.reflections || puzzle::is_reflection(g.rotation);
     }
     job.rotations = layout.rotations;
+    // Where every type stays itself, as without mirror rules, the count needs no type images.
+    if (std::all_of(job.type_images.begin(), job.type_images.end(), [](const TypeImage& types) {
+            for (std::size_t t = 0; t < types.size(); ++t)
+                if (types[t] != t) return false;
+            return true;
+        }))
+        job.type_images.clear();
 
     // 1. The method: a symmetry piece where one qualifies, Burnside's lemma where none does.
     job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout);
