@@ -191,6 +191,9 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
          "packing would not be a packing of this puzzle"},
         {"box 1 1 1\nmirror pieces\npiece M : 0,0,0\n# again\nmirror pieces\n",
          "bad.txt:5: a second mirror pieces statement (the first is on line 2)"},
+        {"one-sided\nbox 2 1 1\nmirror pieces\npiece M 2 : 0,0,0\n",
+         "bad.txt:3: one-sided and mirror pieces cannot both hold: a flat piece's mirror image "
+         "is the piece turned over"},
         {"one-sided\none-sided\nbox 1 1 1\npiece M : 0,0,0\n",
          "bad.txt:2: a second one-sided statement (the first is on line 1)"},
         {"box 1 1 1\nmirror\npiece M : 0,0,0\n",

@@ -391,6 +391,10 @@ private:
         p.target = target_;
         p.rules = {mirror_packings_line_ != 0, mirror_pieces_line_ != 0, one_sided_line_ != 0};
         const std::string where = p.fills_box() ? "the box" : "the shape";
+        if (p.rules.one_sided && p.rules.mirror_pieces)
+            fail(std::max(one_sided_line_, mirror_pieces_line_),
+                 "one-sided and mirror pieces cannot both hold: a flat piece's mirror image is "
+                 "the piece turned over");
         const int axis = flat_axis(box_);
         if (p.rules.one_sided && axis < 0)
             fail(one_sided_line_, "one-sided needs a flat box or shape, one cell thick along some "
