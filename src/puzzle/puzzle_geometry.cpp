@@ -141,10 +141,13 @@ std::vector<CellMask> type_placements(const Puzzle& puzzle, int type) {
 
 namespace {
 
-// Each type's allowed shapes, sorted: its orientations under the puzzle's turns.
-std::vector<std::vector<std::vector<Cube>>> allowed_shapes(const Puzzle& puzzle) {
+// For each type, its allowed shapes, sorted.
+using ShapeSets = std::vector<std::vector<std::vector<Cube>>>;
+
+// Each type's allowed shapes: its orientations under the puzzle's turns.
+ShapeSets allowed_shapes(const Puzzle& puzzle) {
     const std::vector<Rotation> turns = piece_turns(puzzle);
-    std::vector<std::vector<std::vector<Cube>>> out;
+    ShapeSets out;
     for (const PieceType& p : puzzle.pieces) {
         std::vector<std::vector<Cube>> shapes = orientations(p.cubes, turns);
         std::sort(shapes.begin(), shapes.end());
@@ -153,7 +156,10 @@ std::vector<std::vector<std::vector<Cube>>> allowed_shapes(const Puzzle& puzzle)
     return out;
 }
 
-bool maps_shapes(const Puzzle& puzzle, const std::vector<std::vector<std::vector<Cube>>>& shapes,
+// Whether the map r takes each type's allowed shapes onto those of a type of as many copies:
+// the set of pieces is its own image. Fills types (when given) with the type each goes
+// onto, or missing (when given) with the first type that has none.
+bool maps_shapes(const Puzzle& puzzle, const ShapeSets& shapes,
                  const Rotation& r, std::array<std::uint8_t, MaxPieceTypes>* types,
                  int* missing) {
     for (std::size_t t = 0; t < shapes.size(); ++t) {
@@ -174,11 +180,6 @@ bool maps_shapes(const Puzzle& puzzle, const std::vector<std::vector<std::vector
 }
 
 } // namespace
-
-bool maps_pieces_onto_pieces(const Puzzle& puzzle, const Rotation& r,
-                             std::array<std::uint8_t, MaxPieceTypes>* types) {
-    return maps_shapes(puzzle, allowed_shapes(puzzle), r, types, nullptr);
-}
 
 int first_unmirrored_type(const Puzzle& puzzle) {
     const auto shapes = allowed_shapes(puzzle);
@@ -221,7 +222,7 @@ std::vector<BoxRotation> rotation_group(const Puzzle& puzzle) {
     std::vector<BoxRotation> maps = box_maps(
         puzzle.box, mirrors ? std::span<const Rotation>(OrthogonalMaps) : std::span(Rotations));
     const bool turns_freely = !puzzle.rules.any();
-    const auto shapes = turns_freely ? decltype(allowed_shapes(puzzle)){} : allowed_shapes(puzzle);
+    const ShapeSets shapes = turns_freely ? ShapeSets{} : allowed_shapes(puzzle);
     std::vector<BoxRotation> group;
     for (BoxRotation& g : maps) {
         if (rotate(g, puzzle.target) != puzzle.target) continue;

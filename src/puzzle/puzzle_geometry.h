@@ -194,12 +194,6 @@ std::vector<Rotation> piece_turns(const Puzzle& puzzle);
 // Every placement of type t of the puzzle inside its target, by the puzzle's turns.
 std::vector<CellMask> type_placements(const Puzzle& puzzle, int type);
 
-// Whether the turned shapes of each type, with their copies, are the turned shapes of some
-// type under the map r: the set of pieces is its own image. Fills types (when given) with
-// the type each type goes onto.
-bool maps_pieces_onto_pieces(const Puzzle& puzzle, const Rotation& r,
-                             std::array<std::uint8_t, MaxPieceTypes>* types = nullptr);
-
 // Whether the mirror image of every packing would be a packing of the puzzle: some mirror
 // map takes its pieces onto its pieces. Always so for a flat puzzle, whose own plane
 // mirrors it; for the others, whether the pieces with their copies are their own mirror
