@@ -125,19 +125,17 @@ TEST(PuzzleCommandsTest, TheRulesListCheckAndShow) {
         const char* limit;     // of list --all, to keep the check short
         const char* check_all; // what check says of those lines
     };
-    for (const Known& k :
-         {Known{"soma-3x3x3-mirror.txt", "1000", " 0 invalid, "},
-          Known{"soma-mirror-pieces-3x3x3.txt", "1000", " 0 invalid, "},
-          Known{"one-sided-pentominoes-3x30.txt", "1000",
-                "184 lines read: 46 valid, 0 invalid, 138 duplicates"}}) {
+    for (const Known& k : {Known{"soma-3x3x3-mirror.txt", "1000", " 0 invalid, "},
+                           Known{"soma-mirror-pieces-3x3x3.txt", "1000", " 0 invalid, "},
+                           Known{"one-sided-pentominoes-3x30.txt", "1000",
+                                 "184 lines read: 46 valid, 0 invalid, 138 duplicates"}}) {
         const std::string file = example(k.file);
         const ChildRun list = run_cubepack({"list", "--puzzle", file, "--limit", "200"});
         ASSERT_EQ(list.status, 0) << list.err;
         const ChildRun check = run_cubepack({"check", "--puzzle", file}, with_stdin(list.out));
         EXPECT_EQ(check.status, 0) << check.err;
         const ChildRun all = run_cubepack({"list", "--all", "--puzzle", file, "--limit", k.limit});
-        const ChildRun check_all =
-            run_cubepack({"check", "--puzzle", file}, with_stdin(all.out));
+        const ChildRun check_all = run_cubepack({"check", "--puzzle", file}, with_stdin(all.out));
         EXPECT_NE(check_all.out.find(k.check_all), std::string::npos) << check_all.out;
         const ChildRun show =
             run_cubepack({"show", "--color", "never", "--puzzle", file, "--index", "2"});
@@ -147,8 +145,8 @@ TEST(PuzzleCommandsTest, TheRulesListCheckAndShow) {
     // A packing of the Soma cube that uses A twice is one only with mirrored pieces.
     const ChildRun twice = run_cubepack(
         {"list", "--puzzle", example("soma-mirror-pieces-3x3x3.txt"), "--limit", "100"});
-    const ChildRun plain = run_cubepack({"check", "--puzzle", example("soma-3x3x3.txt")},
-                                        with_stdin(twice.out));
+    const ChildRun plain =
+        run_cubepack({"check", "--puzzle", example("soma-3x3x3.txt")}, with_stdin(twice.out));
     EXPECT_NE(plain.status, 0);
 }
 

@@ -291,10 +291,11 @@ TEST(PuzzleGeometryTest, NormalFormIgnoresHowThePuzzleIsWritten) {
               normal_form(read_ok("box 2 1 1\npiece A : 0,0,0 1,0,0\n")));
     // One-sided pieces turn with the puzzle: the strip stood in the x-z plane, its pieces
     // drawn there, is the one drawn flat; rules are written in one order.
-    const std::string flat = "one-sided\nmirror packings\nbox 4 5 1\n"
-                             "piece L : 0,0,0 1,0,0 2,0,0 2,1,0\npiece J : 0,0,0 1,0,0 2,0,0 0,1,0\n"
-                             "piece P : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\n"
-                             "piece Q : 0,0,0 1,0,0 0,1,0 1,1,0 1,2,0\npiece D : 0,0,0 1,0,0\n";
+    const std::string flat =
+        "one-sided\nmirror packings\nbox 4 5 1\n"
+        "piece L : 0,0,0 1,0,0 2,0,0 2,1,0\npiece J : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+        "piece P : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\n"
+        "piece Q : 0,0,0 1,0,0 0,1,0 1,1,0 1,2,0\npiece D : 0,0,0 1,0,0\n";
     const std::string standing = "box 4 1 5\nmirror packings\n"
                                  "piece J : 0,0,0 1,0,0 2,0,0 0,0,1\n"
                                  "piece L : 0,0,0 1,0,0 2,0,0 2,0,1\none-sided\n"

@@ -236,10 +236,9 @@ PuzzlePacking PuzzleRules::rotate(const PuzzlePacking& packing, std::size_t g) c
     for (std::size_t c = 0; c < static_cast<std::size_t>(cells_); ++c) {
         const std::uint8_t k = packing.cells[c];
         out.cells[r.image[c]] =
-            k == OutsideCell
-                ? k
-                : static_cast<std::uint8_t>(first_copy_[r.type_image[copies_[k].type]] +
-                                            copies_[k].copy);
+            k == OutsideCell ? k
+                             : static_cast<std::uint8_t>(
+                                   first_copy_[r.type_image[copies_[k].type]] + copies_[k].copy);
     }
     renumber(out);
     return out;

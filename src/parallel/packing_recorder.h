@@ -82,7 +82,7 @@ struct alignas(CacheLine) LineWriter {
     // set of rotated copies is written, so that the list holds what the count counts.
     std::span<const CellImage> rotations;
     std::span<const TypeImage> type_images; // per rotation; none: every type onto itself
-    std::string image; // scratch line for a rotated copy
+    std::string image;                      // scratch line for a rotated copy
 };
 inline thread_local LineWriter Writer;
 
@@ -124,8 +124,8 @@ struct CountFixedPackings : FollowPath {
 // type_images where each takes each type (none: every type onto itself). Adds to fixed[g]
 // the part's packings that element g leaves unchanged (fixed[0]: all of them).
 void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
-                      std::span<const CellImage> rotations,
-                      std::span<const TypeImage> type_images, std::span<std::uint64_t> fixed);
+                      std::span<const CellImage> rotations, std::span<const TypeImage> type_images,
+                      std::span<std::uint64_t> fixed);
 
 // Whether the rotation maps the packing onto itself: every piece onto a piece of the type it
 // takes the piece's type to (types: none for every type onto itself).

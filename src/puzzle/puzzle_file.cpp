@@ -238,8 +238,9 @@ private:
         if (!one_sided && (w.size() != 2 || (w[1] != "packings" && w[1] != "pieces")))
             fail(line_, std::string("mirror takes one word, 'packings' or 'pieces'") +
                             (w.size() > 1 ? ", not " + quoted(w[1]) : std::string()));
-        int& at = one_sided ? one_sided_line_ : w[1] == "packings" ? mirror_packings_line_
-                                                                   : mirror_pieces_line_;
+        int& at = one_sided            ? one_sided_line_
+                  : w[1] == "packings" ? mirror_packings_line_
+                                       : mirror_pieces_line_;
         const std::string statement = one_sided ? "one-sided" : "mirror " + std::string(w[1]);
         if (at != 0)
             fail(line_, "a second " + statement + " statement (the first is on line " +
@@ -398,7 +399,8 @@ private:
         const int axis = flat_axis(box_);
         if (p.rules.one_sided && axis < 0)
             fail(one_sided_line_, "one-sided needs a flat box or shape, one cell thick along some "
-                                  "axis; " + where + " is " + std::to_string(box_.x) + " x " +
+                                  "axis; " +
+                                      where + " is " + std::to_string(box_.x) + " x " +
                                       std::to_string(box_.y) + " x " + std::to_string(box_.z));
         const std::vector<Rotation> turns = piece_turns(p);
         const int cells = target_.count();
@@ -417,7 +419,8 @@ private:
             if (p.rules.one_sided && extent(r.piece.cubes, axis) != 1)
                 fail(r.line, name + " does not lie flat in the plane of " + where +
                                  ": a one-sided piece is drawn as it lies, one layer thick "
-                                 "in the plane of " + where);
+                                 "in the plane of " +
+                                 where);
             const std::vector<Cube> form = canonical_orientation(r.piece.cubes, turns);
             const auto same =
                 std::find_if(p.pieces.begin(), p.pieces.end(), [&](const PieceType& q) {

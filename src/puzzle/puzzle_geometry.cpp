@@ -159,9 +159,8 @@ ShapeSets allowed_shapes(const Puzzle& puzzle) {
 // Whether the map r takes each type's allowed shapes onto those of a type of as many copies:
 // the set of pieces is its own image. Fills types (when given) with the type each goes
 // onto, or missing (when given) with the first type that has none.
-bool maps_shapes(const Puzzle& puzzle, const ShapeSets& shapes,
-                 const Rotation& r, std::array<std::uint8_t, MaxPieceTypes>* types,
-                 int* missing) {
+bool maps_shapes(const Puzzle& puzzle, const ShapeSets& shapes, const Rotation& r,
+                 std::array<std::uint8_t, MaxPieceTypes>* types, int* missing) {
     for (std::size_t t = 0; t < shapes.size(); ++t) {
         std::vector<std::vector<Cube>> image;
         for (const std::vector<Cube>& s : shapes[t]) image.push_back(turned(r, s));

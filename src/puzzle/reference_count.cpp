@@ -26,9 +26,12 @@ std::vector<Rotation> allowed_maps(const Puzzle& puzzle) {
         if (is_reflection(r) && !puzzle.rules.mirror_pieces) continue;
         if (puzzle.rules.one_sided) {
             Cube up{0, 0, 0};
-            if (puzzle.box.z == 1) up.z = 1;
-            else if (puzzle.box.y == 1) up.y = 1;
-            else up.x = 1;
+            if (puzzle.box.z == 1)
+                up.z = 1;
+            else if (puzzle.box.y == 1)
+                up.y = 1;
+            else
+                up.x = 1;
             if (is_reflection(r) || turn(r, up) != up) continue;
         }
         out.push_back(r);
@@ -92,9 +95,9 @@ public:
         search(~puzzle.target);
         result_.all = result_.fixed[0];
         result_.orbits = classes_.size();
-        result_.reflections =
-            std::any_of(group_.begin(), group_.end(),
-                        [](const BoxRotation& g) { return is_reflection(g.rotation); });
+        result_.reflections = std::any_of(group_.begin(), group_.end(), [](const BoxRotation& g) {
+            return is_reflection(g.rotation);
+        });
     }
 
     [[nodiscard]] ReferenceCount result() const { return result_; }
@@ -110,7 +113,8 @@ private:
             if (turned_box(r, puzzle.box) != puzzle.box) continue;
             BoxRotation g{r, {}};
             for (std::size_t c = 0; c < cells; ++c)
-                g.image[c] = static_cast<std::uint16_t>(turned_cell(r, puzzle.box, static_cast<int>(c)));
+                g.image[c] =
+                    static_cast<std::uint16_t>(turned_cell(r, puzzle.box, static_cast<int>(c)));
             if (rotate(g, puzzle.target) != puzzle.target) continue;
             bool maps_all = true;
             for (std::size_t t = 0; t < lists.size() && maps_all; ++t) {
@@ -125,11 +129,13 @@ private:
                 if (maps_all) g.type_image[t] = static_cast<std::uint8_t>(u);
             }
             if (!maps_all) continue;
-            const bool repeat = std::any_of(group_.begin(), group_.end(), [&](const BoxRotation& h) {
-                return h.type_image == g.type_image &&
-                       std::equal(h.image.begin(), h.image.begin() + static_cast<std::ptrdiff_t>(cells),
-                                  g.image.begin());
-            });
+            const bool repeat =
+                std::any_of(group_.begin(), group_.end(), [&](const BoxRotation& h) {
+                    return h.type_image == g.type_image &&
+                           std::equal(h.image.begin(),
+                                      h.image.begin() + static_cast<std::ptrdiff_t>(cells),
+                                      g.image.begin());
+                });
             // Rotations are all kept, as the engine keeps them; a mirror map that moves
             // everything as one of them does (the plane's own mirror) adds nothing.
             if (!repeat || !is_reflection(r)) group_.push_back(g);
