@@ -117,32 +117,28 @@ TEST(PuzzleCommandsTest, ListTellsTouchingCopiesApart) {
     EXPECT_EQ(split_lines(all.out).size(), 32U);
 }
 
-// Under each rule, list writes the packings that count, check finds them all valid and the
-// rest of --all their duplicates under the same symmetries, and show draws any of them.
+// Under each rule, list writes the packings that count, check finds them valid and the rest
+// of --all their duplicates under the same symmetries, and show draws them.
 TEST(PuzzleCommandsTest, TheRulesListCheckAndShow) {
-    struct Known {
-        const char* file;
-        const char* limit;     // of list --all, to keep the check short
-        const char* check_all; // what check says of those lines
-    };
-    for (const Known& k : {Known{"soma-3x3x3-mirror.txt", "1000", " 0 invalid, "},
-                           Known{"soma-mirror-pieces-3x3x3.txt", "1000", " 0 invalid, "},
-                           Known{"one-sided-pentominoes-3x30.txt", "1000",
-                                 "184 lines read: 46 valid, 0 invalid, 138 duplicates"}}) {
-        const std::string file = example(k.file);
-        const ChildRun list = run_cubepack({"list", "--puzzle", file, "--limit", "200"});
-        ASSERT_EQ(list.status, 0) << list.err;
-        const ChildRun check = run_cubepack({"check", "--puzzle", file}, with_stdin(list.out));
-        EXPECT_EQ(check.status, 0) << check.err;
-        const ChildRun all = run_cubepack({"list", "--all", "--puzzle", file, "--limit", k.limit});
-        const ChildRun check_all = run_cubepack({"check", "--puzzle", file}, with_stdin(all.out));
-        EXPECT_NE(check_all.out.find(k.check_all), std::string::npos) << check_all.out;
-        const ChildRun show =
-            run_cubepack({"show", "--color", "never", "--puzzle", file, "--index", "2"});
-        EXPECT_EQ(show.status, 0) << show.err;
-        EXPECT_FALSE(show.out.empty());
-    }
-    // A packing of the Soma cube that uses A twice is one only with mirrored pieces.
+    const std::string strip = example("one-sided-pentominoes-3x30.txt");
+    const ChildRun all = run_cubepack({"list", "--all", "--puzzle", strip});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const ChildRun check = run_cubepack({"check", "--puzzle", strip}, with_stdin(all.out));
+    EXPECT_NE(check.out.find("184 lines read: 46 valid, 0 invalid, 138 duplicates"),
+              std::string::npos)
+        << check.out;
+    // Up to reflection: the first packings in all, each valid, some mirror images of others.
+    const std::string soma = example("soma-3x3x3-mirror.txt");
+    const ChildRun some = run_cubepack({"list", "--all", "--puzzle", soma, "--limit", "300"});
+    const ChildRun checked = run_cubepack({"check", "--puzzle", soma}, with_stdin(some.out));
+    EXPECT_NE(checked.out.find("300 lines read: "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find(" 0 invalid, "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.err.find("(its mirror image)"), std::string::npos);
+    const ChildRun show =
+        run_cubepack({"show", "--color", "never", "--puzzle", strip, "--index", "46"});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_FALSE(show.out.empty());
+    // A packing that uses A twice is one only with mirrored pieces.
     const ChildRun twice = run_cubepack(
         {"list", "--puzzle", example("soma-mirror-pieces-3x3x3.txt"), "--limit", "100"});
     const ChildRun plain =

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 
 #include "puzzle/puzzle_geometry.h"
@@ -16,6 +17,7 @@ namespace {
 struct Placed {
     CellMask cells;
     std::size_t type = 0;
+    std::vector<int> cubes; // the cells, for moving the piece cell by cell
 };
 
 // The maps a piece may be placed by, picked out of all 48 one by one: rotations keep the
@@ -154,7 +156,8 @@ private:
             --left_[t];
             for (const CellMask m : by_lowest_[t][lowest]) {
                 if (!(m & board).empty()) continue;
-                placed_.push_back({m, t});
+                placed_.push_back({m, t, {}});
+                m.for_each([&](int c) { placed_.back().cubes.push_back(c); });
                 search(board | m);
                 placed_.pop_back();
             }
@@ -167,10 +170,11 @@ private:
     void image_of(const BoxRotation& g, std::vector<std::uint32_t>& out) const {
         out.assign(cells_, 0);
         for (const Placed& p : placed_) {
-            const CellMask image = rotate(g, p.cells);
-            const auto code = static_cast<std::uint32_t>(g.type_image[p.type]) << 16 |
-                              static_cast<std::uint32_t>(image.lowest());
-            image.for_each([&](int c) { out[static_cast<std::size_t>(c)] = code; });
+            std::uint32_t low = UINT32_MAX;
+            for (const int c : p.cubes)
+                low = std::min<std::uint32_t>(low, g.image[static_cast<std::size_t>(c)]);
+            const std::uint32_t code = static_cast<std::uint32_t>(g.type_image[p.type]) << 16 | low;
+            for (const int c : p.cubes) out[g.image[static_cast<std::size_t>(c)]] = code;
         }
     }
 
