@@ -463,7 +463,7 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"journal twice", header + p1 + p1, ":3: part 1 is recorded twice"},
         {"journal range", header + journal::part_line({9, 3, {}}), ":2: part 9 is past"},
         {"journal fixed", header + journal::part_line({1, 3, {1, 1, 1}}), ":2: part 1 has 3 fixed"},
-        {"journal long", header + std::string(5000, 'p') + "\n", ":2: a line of more than 1024"},
+        {"journal long", header + std::string(5000, 'p') + "\n", ":2: a line of more than 2048"},
         {"journal workers", header + journal::run_line({1.0, journal::MaxWorkers + 1}) + p1,
          ":2: bad worker count"},
         {"journal header", "cubepack-journal 2 parts=4 #00000000\n", ":1: damaged header: "},

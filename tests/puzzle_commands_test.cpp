@@ -33,7 +33,9 @@ TEST(PuzzleCommandsTest, CountsEveryExampleAndEveryPackingWithAll) {
     for (const Known& k :
          {Known{"soma-3x3x3.txt", "480", "11520"}, Known{"pentominoes-6x10.txt", "2339", "9356"},
           Known{"pentominoes-8x8-hole.txt", "65", "520"}, Known{"dominoes-2x2x3.txt", "7", "32"},
-          Known{"symmetric-3x3x1.txt", "2", "8"}}) {
+          Known{"symmetric-3x3x1.txt", "2", "8"}, Known{"soma-3x3x3-mirror.txt", "240", "11520"},
+          Known{"soma-mirror-pieces-3x3x3.txt", "1126", "27024"},
+          Known{"one-sided-pentominoes-3x30.txt", "46", "184"}}) {
         const ChildRun reduced = run_cubepack({"count", "-j", "3", "--puzzle", example(k.file)});
         ASSERT_EQ(reduced.status, 0) << reduced.err;
         EXPECT_EQ(total_of(reduced), k.reduced) << k.file;
@@ -81,7 +83,18 @@ TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
     const nlohmann::json s = nlohmann::json::parse(soma.out);
     EXPECT_EQ(s.at("method"), "symmetry-piece");
     EXPECT_EQ(s.at("group_order"), 24);
+    EXPECT_EQ(s.at("reflections"), false);
     EXPECT_FALSE(s.contains("fixed"));
+
+    // Up to reflection: the 24 rotations and the 24 mirror maps, each with its fixed count.
+    const ChildRun mirror =
+        run_cubepack({"count", "--json", "--puzzle", example("soma-3x3x3-mirror.txt")});
+    const nlohmann::json m = nlohmann::json::parse(mirror.out);
+    EXPECT_EQ(m.at("total"), 240);
+    EXPECT_EQ(m.at("method"), "burnside");
+    EXPECT_EQ(m.at("group_order"), 48);
+    EXPECT_EQ(m.at("reflections"), true);
+    EXPECT_EQ(m.at("fixed").size(), 48U);
 
     const ChildRun builtin = run_cubepack({"count", "--json", "--items", "1", "-j", "2"});
     const nlohmann::json i = nlohmann::json::parse(builtin.out);
@@ -118,6 +131,35 @@ TEST(PuzzleCommandsTest, ListTellsTouchingCopiesApart) {
     }
     const ChildRun all = run_cubepack({"list", "--all", "--puzzle", example("dominoes-2x2x3.txt")});
     EXPECT_EQ(split_lines(all.out).size(), 32U);
+}
+
+// Under each rule, list writes the packings that count, check finds them valid and the rest
+// of --all their duplicates under the same symmetries, and show draws them.
+TEST(PuzzleCommandsTest, TheRulesListCheckAndShow) {
+    const std::string strip = example("one-sided-pentominoes-3x30.txt");
+    const ChildRun all = run_cubepack({"list", "--all", "--puzzle", strip});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const ChildRun check = run_cubepack({"check", "--puzzle", strip}, with_stdin(all.out));
+    EXPECT_NE(check.out.find("184 lines read: 46 valid, 0 invalid, 138 duplicates"),
+              std::string::npos)
+        << check.out;
+    // Up to reflection: the first packings in all, each valid, some mirror images of others.
+    const std::string soma = example("soma-3x3x3-mirror.txt");
+    const ChildRun some = run_cubepack({"list", "--all", "--puzzle", soma, "--limit", "300"});
+    const ChildRun checked = run_cubepack({"check", "--puzzle", soma}, with_stdin(some.out));
+    EXPECT_NE(checked.out.find("300 lines read: "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find(" 0 invalid, "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.err.find("(its mirror image)"), std::string::npos);
+    const ChildRun show =
+        run_cubepack({"show", "--color", "never", "--puzzle", strip, "--index", "46"});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_FALSE(show.out.empty());
+    // A packing that uses A twice is one only with mirrored pieces.
+    const ChildRun twice = run_cubepack(
+        {"list", "--puzzle", example("soma-mirror-pieces-3x3x3.txt"), "--limit", "100"});
+    const ChildRun plain =
+        run_cubepack({"check", "--puzzle", example("soma-3x3x3.txt")}, with_stdin(twice.out));
+    EXPECT_NE(plain.status, 0);
 }
 
 TEST(PuzzleCommandsTest, ListMarksCellsOutsideTheShape) {

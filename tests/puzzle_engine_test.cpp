@@ -14,12 +14,9 @@
 namespace cubepack {
 namespace {
 
+using puzzle::examples::read_case;
 using puzzle::examples::read_example;
 using puzzle::examples::read_ok;
-
-puzzle::Puzzle read_case(const std::string& puzzle) {
-    return puzzle.ends_with(".txt") ? read_example(puzzle) : read_ok(puzzle);
-}
 
 CountRun count(const puzzle::Puzzle& p, bool all, int workers = 1,
                JobScope::Directions directions = JobScope::Directions::Rule,
@@ -62,6 +59,45 @@ const std::vector<Case> Cases{
     {"pentominoes-3x20.txt", CountMethod::PieceClasses},
     {"pentominoes-8x8-hole.txt", CountMethod::PieceClasses},
     {"tetracubes-2x4x4.txt", CountMethod::PieceClasses},
+    // The rules. Up to reflection: a chiral pair, which a mirror map swaps, with copies beside
+    // it; a flat set, where a mirror map moves cells as a rotation does.
+    {"mirror packings\nbox 2 2 3\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+     "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\npiece M 4 : 0,0,0\n",
+     CountMethod::Burnside},
+    {"mirror packings\nbox 3 4 1\npiece L 2 : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+     "piece V : 0,0,0 1,0,0 0,1,0\npiece M : 0,0,0\n",
+     CountMethod::PieceClasses},
+    // Mirrored pieces: a chiral pair becomes two copies of one type; a chiral piece alone;
+    // with packings counted up to reflection as well.
+    {"mirror pieces\nbox 2 2 3\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+     "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\npiece M 4 : 0,0,0\n",
+     CountMethod::Burnside},
+    {"mirror pieces\nbox 2 2 2\npiece A 2 : 0,0,0 1,0,0 0,1,0 0,1,1\n", CountMethod::Burnside},
+    {"mirror pieces\nmirror packings\nbox 2 2 3\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+     "piece Y : 0,0,0 1,0,0 2,0,0 1,1,0\npiece M 4 : 0,0,0\n",
+     CountMethod::PieceClasses},
+    // One-sided: a set that is its own mirror image (the turn-overs count), the same square
+    // with one that is not (the turns in the plane only), a shape, and a set standing in
+    // the x-z plane counted up to reflection too.
+    {"one-sided\nbox 4 4 1\npiece L : 0,0,0 1,0,0 2,0,0 2,1,0\n"
+     "piece J : 0,0,0 1,0,0 2,0,0 0,1,0\npiece O : 0,0,0 1,0,0 0,1,0 1,1,0\n"
+     "piece I : 0,0,0 1,0,0 2,0,0 3,0,0\n",
+     CountMethod::Burnside},
+    {"one-sided\nbox 4 4 1\npiece L 2 : 0,0,0 1,0,0 2,0,0 2,1,0\n"
+     "piece O : 0,0,0 1,0,0 0,1,0 1,1,0\npiece I : 0,0,0 1,0,0 2,0,0 3,0,0\n",
+     CountMethod::PieceClasses},
+    {"one-sided\nbox 5 3 1\npiece L : 0,0,0 1,0,0 2,0,0 2,1,0\n"
+     "piece S : 0,0,0 1,0,0 1,1,0 2,1,0\npiece V : 0,0,0 1,0,0 0,1,0\npiece D : 0,0,0 1,0,0\n"
+     "piece M 2 : 0,0,0\n",
+     CountMethod::PieceClasses},
+    {"one-sided\nshape 4 1 4\nxxxx\nxxxx\nxxxx\nxx.x\n"
+     "piece L : 0,0,0 1,0,0 2,0,0 2,0,1\npiece J : 0,0,0 1,0,0 2,0,0 0,0,1\n"
+     "piece P : 0,0,0 1,0,0 0,0,1 1,0,1 0,0,2\npiece M 2 : 0,0,0\n",
+     CountMethod::PieceClasses},
+    {"one-sided\nmirror packings\nbox 4 1 5\npiece L : 0,0,0 1,0,0 2,0,0 2,0,1\n"
+     "piece J : 0,0,0 1,0,0 2,0,0 0,0,1\npiece P : 0,0,0 1,0,0 0,0,1 1,0,1 0,0,2\n"
+     "piece Q : 0,0,0 1,0,0 0,0,1 1,0,1 1,0,2\npiece D : 0,0,0 1,0,0\n",
+     CountMethod::Burnside},
 };
 
 // Each item searched the way the rule says, and every item ascending and every item
@@ -160,9 +196,15 @@ TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {
         {"pentominoes-6x10.txt", 2339},
         {"pentominoes-8x8-hole.txt", 65},
         {"pentominoes-3x20.txt", 2},
+        // Up to rotation and reflection: the Soma cube's 240, the pentominoes' 2339 again
+        // (flat, so a rotation already turns a packing over). One-sided: the 18 one-sided
+        // pentominoes' 46 in 3 x 30.
+        {"soma-3x3x3-mirror.txt", 240},
+        {"mirror packings\npentominoes-6x10.txt", 2339},
+        {"one-sided-pentominoes-3x30.txt", 46},
     };
     for (const auto& [file, packings] : known)
-        EXPECT_EQ(count(read_example(file), false, 4).total, packings) << file;
+        EXPECT_EQ(count(read_case(file), false, 4).total, packings) << file;
 }
 
 } // namespace

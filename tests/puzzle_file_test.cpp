@@ -48,9 +48,10 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {std::string("box 2 1 1\npiece A 2 : 0,0,0\0\n", 29),
          "bad.txt:2: a NUL byte: this is a binary file, not a puzzle"},
         {"box 2 1 1\nbrick A : 0,0,0\n",
-         "bad.txt:2: unknown statement 'brick' (expected box, shape, piece, pivot or symmetry)"},
-        {"Box 2 1 1\n", "bad.txt:1: unknown statement 'Box' (expected box, shape, piece, pivot or "
-                        "symmetry)"},
+         "bad.txt:2: unknown statement 'brick' (expected box, shape, piece, pivot, symmetry, "
+         "mirror or one-sided)"},
+        {"Box 2 1 1\n", "bad.txt:1: unknown statement 'Box' (expected box, shape, piece, pivot, "
+                        "symmetry, mirror or one-sided)"},
         {"box 2 x 1\n", "bad.txt:1: box side 'x' is not a whole number"},
         {"box 2 1.5 1\n", "bad.txt:1: box side '1.5' is not a whole number"},
         {"box 2 99999999999 1\n", "bad.txt:1: box side '99999999999' is out of range (at most "
@@ -66,8 +67,8 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
          "bad.txt:3: a second box or shape statement (the first is on line 1)"},
         {"box 2 1 1\nshape 2 1 1\nxx\n",
          "bad.txt:2: a second box or shape statement (the first is on line 1)"},
-        {"no box here\n", "bad.txt:1: unknown statement 'no' (expected box, shape, piece, pivot "
-                          "or symmetry)"},
+        {"no box here\n", "bad.txt:1: unknown statement 'no' (expected box, shape, piece, pivot, "
+                          "symmetry, mirror or one-sided)"},
         {"piece A : 0,0,0\n\n# the end\n", "bad.txt:3: no box or shape statement"},
         // Shapes and their rows.
         {"shape 2 2 1\nxx\npiece A : 0,0,0 1,0,0\n", "bad.txt:1: the shape takes 2 rows (Y*Z), "
@@ -175,10 +176,53 @@ TEST(PuzzleFileTest, EveryBadFileGetsItsLineAndReason) {
         {"box 2 1 1\npiece A : -1000001,0,0 -1000000,0,0\n",
          "bad.txt:2: coordinate '-1000001' is out of range (at most 1000000)"},
         {"box 2 1 1\n\xff\xfe piece\n",
-         "bad.txt:2: unknown statement '\\xff\\xfe' (expected box, shape, piece, pivot or "
-         "symmetry)"},
+         "bad.txt:2: unknown statement '\\xff\\xfe' (expected box, shape, piece, pivot, "
+         "symmetry, mirror or one-sided)"},
         {"box 2 1 1\npiece A : " + std::string(40, '7') + ",0,0\n",
          "bad.txt:2: coordinate '777777777777777777777777...' is out of range (at most 1000000)"},
+        // The rules: a box that is not flat, a set that is not its own mirror image, a line
+        // twice, words that are not rules, a one-sided piece standing out of the plane, and
+        // two one-sided pieces that a turn in the plane makes one.
+        {"box 2 2 2\none-sided\npiece D 4 : 0,0,0 1,0,0\n",
+         "bad.txt:2: one-sided needs a flat box or shape, one cell thick along some axis; the "
+         "box is 2 x 2 x 2"},
+        {"mirror packings\nbox 2 2 2\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\npiece M 4 : 0,0,0\n",
+         "bad.txt:1: mirror packings needs a set of pieces that is its own mirror image, but the "
+         "mirror image of piece A (1 copy) is not among the pieces, so the mirror image of a "
+         "packing would not be a packing of this puzzle"},
+        {"mirror packings\nbox 2 2 4\npiece A 2 : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+         "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\npiece M 4 : 0,0,0\n",
+         "bad.txt:1: mirror packings needs a set of pieces that is its own mirror image, but the "
+         "mirror image of piece A (2 copies) is not among the pieces, so the mirror image of a "
+         "packing would not be a packing of this puzzle"},
+        {"box 1 1 1\nmirror pieces\npiece M : 0,0,0\n# again\nmirror pieces\n",
+         "bad.txt:5: a second mirror pieces statement (the first is on line 2)"},
+        {"one-sided\nbox 2 1 1\nmirror pieces\npiece M 2 : 0,0,0\n",
+         "bad.txt:3: one-sided and mirror pieces cannot both hold: a flat piece's mirror image "
+         "is the piece turned over"},
+        {"one-sided\none-sided\nbox 1 1 1\npiece M : 0,0,0\n",
+         "bad.txt:2: a second one-sided statement (the first is on line 1)"},
+        {"box 1 1 1\nmirror\npiece M : 0,0,0\n",
+         "bad.txt:2: mirror takes one word, 'packings' or 'pieces'"},
+        {"box 1 1 1\nmirror images\npiece M : 0,0,0\n",
+         "bad.txt:2: mirror takes one word, 'packings' or 'pieces', not 'images'"},
+        {"box 1 1 1\nmirror pieces packings\npiece M : 0,0,0\n",
+         "bad.txt:2: mirror takes one word, 'packings' or 'pieces', not 'pieces'"},
+        {"box 1 1 1\none-sided pieces\npiece M : 0,0,0\n",
+         "bad.txt:2: one-sided takes no words, not 'pieces'"},
+        {"box 1 1 1\nMirror packings\npiece M : 0,0,0\n",
+         "bad.txt:2: unknown statement 'Mirror' (expected box, shape, piece, pivot, symmetry, "
+         "mirror or one-sided)"},
+        {"one-sided\nbox 3 2 1\npiece L : 0,0,0 1,0,0 0,0,1\npiece M 3 : 0,0,0\n",
+         "bad.txt:3: piece L does not lie flat in the plane of the box: a one-sided piece is "
+         "drawn as it lies, one layer thick in the plane of the box"},
+        {"one-sided\nbox 3 2 1\npiece L : 0,0,0 0,1,0 1,0,0\npiece J : 0,0,0 0,1,0 1,1,0\n",
+         "bad.txt:4: piece J is piece L turned; identical pieces are one piece with copies, as "
+         "in 'piece L 2 : ...'"},
+        {"mirror pieces\nbox 2 2 3\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+         "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\npiece M 4 : 0,0,0\npivot B\n",
+         "bad.txt:6: pivot piece A has 2 copies; the pivot must occur once, since each of its "
+         "placements is one work item"},
     };
     for (const BadFile& c : cases) {
         const PuzzleRead r = parse_puzzle(c.text, "bad.txt");
@@ -199,6 +243,30 @@ TEST(PuzzleFileTest, EveryLimitItselfIsAccepted) {
         const PuzzleRead r = parse_puzzle(text, "edge.txt");
         EXPECT_TRUE(r.ok()) << r.error.text();
     }
+}
+
+// The rule lines, anywhere after the comments: what they let a piece be, and the pieces
+// that mirrored placement makes one type.
+TEST(PuzzleFileTest, RulesReadIntoThePuzzle) {
+    const Puzzle plain = read_ok("box 2 2 3\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+                                 "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\npiece M 4 : 0,0,0\n");
+    EXPECT_FALSE(plain.rules.any());
+    const Puzzle both = read_ok("# comment\nbox 2 2 3\nmirror packings\n"
+                                "piece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+                                "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\n"
+                                "  mirror pieces   # after a piece\npiece M 4 : 0,0,0\n");
+    EXPECT_TRUE(both.rules.mirror_packings);
+    EXPECT_TRUE(both.rules.mirror_pieces);
+    EXPECT_FALSE(both.rules.one_sided);
+    ASSERT_EQ(both.pieces.size(), 2U) << "A and its mirror image B are one type";
+    EXPECT_EQ(both.pieces[0].name, 'A');
+    EXPECT_EQ(both.pieces[0].copies, 2);
+    EXPECT_EQ(both.pieces[1].copies, 4);
+    // One-sided, a piece and its mirror image are two pieces; the box may be flat in any axis.
+    const Puzzle flat = read_ok("one-sided\nbox 1 4 2\npiece L : 0,0,0 0,1,0 0,2,0 0,2,1\n"
+                                "piece J : 0,0,0 0,1,0 0,2,0 0,0,1\n");
+    EXPECT_TRUE(flat.rules.one_sided);
+    EXPECT_EQ(flat.pieces.size(), 2U);
 }
 
 TEST(PuzzleFileTest, TooLargeTextIsRefusedBeforeItIsRead) {
@@ -310,6 +378,9 @@ TEST(PuzzleFileTest, EveryExampleReads) {
         {"tetracubes-2x4x4.txt", {2, 4, 4}, 32, 8, 8},
         {"dominoes-2x2x3.txt", {2, 2, 3}, 12, 1, 6},
         {"symmetric-3x3x1.txt", {3, 3, 1}, 9, 3, 3},
+        {"soma-3x3x3-mirror.txt", {3, 3, 3}, 27, 7, 7},
+        {"soma-mirror-pieces-3x3x3.txt", {3, 3, 3}, 27, 6, 7}, // A and B: one type
+        {"one-sided-pentominoes-3x30.txt", {3, 30, 1}, 90, 18, 18},
     };
     // Beyond the reader's 64 cells: tests/transfer_matrix_test.cpp reads them for now.
     const std::vector<std::string> wide{"dominoes-3x22.txt",    "dominoes-3x23-hole.txt",

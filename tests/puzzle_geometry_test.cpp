@@ -289,6 +289,20 @@ TEST(PuzzleGeometryTest, NormalFormIgnoresHowThePuzzleIsWritten) {
     EXPECT_EQ(puzzle_hash(reference), fnv1a64(normal_form(reference)));
     EXPECT_EQ(normal_form(read_ok("shape 2 1 1\nxx\npiece A : 0,0,0 1,0,0\n")),
               normal_form(read_ok("box 2 1 1\npiece A : 0,0,0 1,0,0\n")));
+    // One-sided pieces turn with the puzzle: the strip stood in the x-z plane, its pieces
+    // drawn there, is the one drawn flat; rules are written in one order.
+    const std::string flat =
+        "one-sided\nmirror packings\nbox 4 5 1\n"
+        "piece L : 0,0,0 1,0,0 2,0,0 2,1,0\npiece J : 0,0,0 1,0,0 2,0,0 0,1,0\n"
+        "piece P : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\n"
+        "piece Q : 0,0,0 1,0,0 0,1,0 1,1,0 1,2,0\npiece D : 0,0,0 1,0,0\n";
+    const std::string standing = "box 4 1 5\nmirror packings\n"
+                                 "piece J : 0,0,0 1,0,0 2,0,0 0,0,1\n"
+                                 "piece L : 0,0,0 1,0,0 2,0,0 2,0,1\none-sided\n"
+                                 "piece P : 0,0,0 1,0,0 0,0,1 1,0,1 0,0,2\n"
+                                 "piece Q : 0,0,0 1,0,0 0,0,1 1,0,1 1,0,2\npiece D : 0,0,0 0,0,1\n";
+    EXPECT_EQ(normal_form(read_ok(standing)), normal_form(read_ok(flat)));
+    EXPECT_EQ(normal_form(read_ok(flat)).substr(0, 36), "box 4 5 1\nmirror packings\none-sided\n");
     // A box in each order of its sides is one puzzle.
     const std::string box = normal_form(read_ok("box 3 4 5\npiece A 60 : 0,0,0\n"));
     for (const char* sides : {"3 5 4", "4 3 5", "4 5 3", "5 3 4", "5 4 3"})
@@ -314,6 +328,11 @@ TEST(PuzzleGeometryTest, NormalFormTellsDifferentPuzzlesApart) {
         "box 2 5 6\npiece A 60 : 0,0,0\n",
         "box 3 4 5\npiece A 30 : 0,0,0 1,0,0\n",
         "box 3 4 5\npiece A 58 : 0,0,0\npiece B : 0,0,0 1,0,0\n",
+        // The rules: each changes what is counted, so each is another job.
+        "mirror packings\n" + Target + pieces + "pivot I\n",
+        "mirror pieces\n" + Target + pieces + "pivot I\n",
+        "one-sided\n" + Target + pieces + "pivot I\n",
+        "one-sided\nmirror packings\n" + Target + pieces + "pivot I\n",
     };
     std::set<std::uint64_t> hashes;
     std::set<std::string> forms;
@@ -329,13 +348,15 @@ TEST(PuzzleGeometryTest, NormalFormOfEveryExampleReadsBackToItself) {
     for (const char* name :
          {"builtin-3x4x5.txt", "soma-3x3x3.txt", "pentominoes-6x10.txt", "pentominoes-8x8-hole.txt",
           "pentominoes-3x20.txt", "pentominoes-3x4x5.txt", "tetracubes-2x4x4.txt",
-          "dominoes-2x2x3.txt", "symmetric-3x3x1.txt"}) {
+          "dominoes-2x2x3.txt", "symmetric-3x3x1.txt", "soma-3x3x3-mirror.txt",
+          "soma-mirror-pieces-3x3x3.txt", "one-sided-pentominoes-3x30.txt"}) {
         const Puzzle p = read_example(name);
         const std::string form = normal_form(p);
         const Puzzle again = read_ok(form);
         EXPECT_EQ(normal_form(again), form) << name;
         EXPECT_EQ(again.target, normalised_puzzle(p).target) << name;
         EXPECT_EQ(again.piece_count(), p.piece_count()) << name;
+        EXPECT_EQ(again.rules, p.rules) << name;
         // Every example is filed in the engine's orientation already, the built-in puzzle's
         // file too, so that read from its file it is the built-in job: no cell moves.
         EXPECT_TRUE(std::ranges::is_sorted(file_cells(p))) << name;

@@ -33,6 +33,10 @@ using puzzle::examples::read_ok;
 // piece with copies.
 constexpr const char* Ring = "shape 3 3 1\nxxx\nx.x\nxxx\npiece I 4 : 0,0,0 1,0,0\n";
 
+// Two pieces that are each other's mirror images, and single cubes.
+constexpr const char* ChiralPair = "piece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+                                   "piece B : 0,0,0 1,0,0 0,1,0 1,0,1\npiece M 4 : 0,0,0\n";
+
 std::vector<Cube> sorted_from_origin(std::vector<Cube> cubes) {
     const auto low = [&](auto field) {
         int m = cubes.front().*field;
@@ -48,9 +52,10 @@ std::vector<Cube> sorted_from_origin(std::vector<Cube> cubes) {
 }
 
 // Every packing of a puzzle as text, from a search that shares nothing with the rules: its
-// orientations are what two quarter turns reach, and each copy is placed with its first cube
-// on the lowest empty cell, so that the copies of a type come in the order of their lowest
-// cells as they are placed.
+// orientations are what two quarter turns reach (and a mirror, under mirror pieces; one-sided
+// pieces only the quarter turn about the box's thin axis), and each copy is placed with its
+// first cube on the lowest empty cell, so that the copies of a type come in the order of
+// their lowest cells as they are placed.
 class BruteForce {
 public:
     explicit BruteForce(const Puzzle& p)
@@ -63,11 +68,19 @@ public:
                 todo.pop_back();
                 std::vector<Cube> about_x;
                 std::vector<Cube> about_y;
+                std::vector<Cube> about_z;
+                std::vector<Cube> mirrored;
                 for (const Cube& c : shape) {
                     about_x.push_back({c.x, -c.z, c.y});
                     about_y.push_back({c.z, c.y, -c.x});
+                    about_z.push_back({-c.y, c.x, c.z});
+                    mirrored.push_back({-c.x, c.y, c.z});
                 }
-                for (std::vector<Cube>* next : {&about_x, &about_y})
+                std::vector<std::vector<Cube>*> turns{&about_x, &about_y};
+                if (p.rules.mirror_pieces) turns.push_back(&mirrored);
+                if (p.rules.one_sided)
+                    turns = {p.box.z == 1 ? &about_z : p.box.y == 1 ? &about_y : &about_x};
+                for (std::vector<Cube>* next : turns)
                     if (seen.insert(sorted_from_origin(*next)).second)
                         todo.push_back(sorted_from_origin(*next));
             }
@@ -134,6 +147,19 @@ TEST(PuzzlePacking, EveryPackingIsAcceptedAndTheDistinctOnesAreTheOrbits) {
         {"ring", read_ok(Ring)},
         {"two types with copies",
          read_ok("box 4 2 1\npiece M 2 : 0,0,0\npiece D 3 : 0,0,0 1,0,0\n")},
+        // The rules: a mirror map swaps A and B; A and B are copies of one type; one-sided
+        // pieces whose set is its own mirror image, and one whose set is not.
+        {"mirror packings", read_ok("mirror packings\nbox 2 2 3\n" + std::string(ChiralPair))},
+        {"mirror pieces", read_ok("mirror pieces\nbox 2 2 3\n" + std::string(ChiralPair))},
+        {"one-sided", read_ok("one-sided\nmirror packings\nbox 4 1 5\n"
+                              "piece L : 0,0,0 1,0,0 2,0,0 2,0,1\n"
+                              "piece J : 0,0,0 1,0,0 2,0,0 0,0,1\n"
+                              "piece P : 0,0,0 1,0,0 0,0,1 1,0,1 0,0,2\n"
+                              "piece Q : 0,0,0 1,0,0 0,0,1 1,0,1 1,0,2\n"
+                              "piece D : 0,0,0 1,0,0\n")},
+        {"one-sided, not its own mirror image",
+         read_ok("one-sided\nbox 4 4 1\npiece L 2 : 0,0,0 1,0,0 2,0,0 2,1,0\n"
+                 "piece O : 0,0,0 1,0,0 0,1,0 1,1,0\npiece I : 0,0,0 1,0,0 2,0,0 3,0,0\n")},
     };
     for (const Example& e : examples) {
         const puzzle::ReferenceCount truth = puzzle::reference_count(e.puzzle);
@@ -209,6 +235,25 @@ TEST(PuzzlePacking, BadLinesGiveTheirReason) {
                                                    "gives (and 1 more piece misshapen)"),
               std::string::npos)
         << soma.read_line(swapped).problem;
+    // Under mirror pieces the same line is a packing: A and B are copies of one piece, A and
+    // a, written in the order of their lowest cells.
+    const PuzzleRules mirrored(puzzle::examples::read_case("mirror pieces\nsoma-3x3x3.txt"));
+    std::string copies = good;
+    const std::size_t first = std::min(copies.find('A'), copies.find('B'));
+    const char second_copy = copies[first] == 'A' ? 'B' : 'A';
+    for (char& c : copies) c = c == 'A' || c == 'B' ? (c == second_copy ? 'a' : 'A') : c;
+    EXPECT_EQ(mirrored.read_line(copies).problem, "");
+    for (char& c : copies) c = c == 'a' ? 'A' : c == 'A' ? 'a' : c;
+    EXPECT_EQ(mirrored.read_line(copies).problem.substr(0, 17), "copies of A out o");
+
+    // One-sided, a piece turned over is refused though it is the piece's shape: L and J
+    // cover a 4 x 2 box only with one of them turned over; two L do, one turned in the plane.
+    const PuzzleRules two(read_ok("one-sided\nbox 4 2 1\npiece L 2 : 0,0,0 1,0,0 2,0,0 2,1,0\n"));
+    EXPECT_EQ(two.read_line("LaaaLLLa").problem, "");
+    const PuzzleRules pair(read_ok("one-sided\nbox 4 2 1\npiece L : 0,0,0 1,0,0 2,0,0 2,1,0\n"
+                                   "piece J : 0,0,0 1,0,0 2,0,0 0,1,0\n"));
+    EXPECT_EQ(pair.read_line("JLLLJJJL").problem,
+              "piece J (cells 0,4,5,6) is J turned over, which a one-sided piece may not be");
 }
 
 TEST(PuzzlePacking, CharactersAreDescribedByRuns) {

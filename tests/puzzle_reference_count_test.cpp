@@ -28,7 +28,7 @@ struct Known {
 
 void expect_counts(const std::vector<Known>& cases) {
     for (const Known& k : cases) {
-        const Puzzle p = k.puzzle.ends_with(".txt") ? read_example(k.puzzle) : read_ok(k.puzzle);
+        const Puzzle p = examples::read_case(k.puzzle);
         const ReferenceCount c = reference_count(p);
         EXPECT_EQ(c.all, k.all) << k.puzzle;
         EXPECT_EQ(c.orbits, k.orbits) << k.puzzle;
@@ -161,13 +161,61 @@ TEST(PuzzleReferenceCountTest, SmallExamplesGiveTheirKnownCounts) {
         {"pentominoes-3x20.txt", 8, 2},
         // Found by this counter, and checked by nothing else yet.
         {"tetracubes-2x4x4.txt", 11120, 1390},
+        // Published: 240 up to rotation and reflection.
+        {"soma-3x3x3-mirror.txt", 11520, 240},
     });
+}
+
+// The group each rule gives, found from the placements: reflections only where a mirror
+// map moves a packing as no rotation does, turn-overs of one-sided pieces only for a set
+// that is its own mirror image.
+TEST(PuzzleReferenceCountTest, TheRulesGiveTheirGroups) {
+    const std::string tetrominoes = "piece O : 0,0,0 1,0,0 0,1,0 1,1,0\n"
+                                    "piece I : 0,0,0 1,0,0 2,0,0 3,0,0\n";
+    const std::string l = "piece L : 0,0,0 1,0,0 2,0,0 2,1,0\n";
+    const std::string j = "piece J : 0,0,0 1,0,0 2,0,0 0,1,0\n";
+    const struct {
+        std::string puzzle;
+        std::size_t order;
+        bool reflections;
+    } cases[] = {
+        {"soma-3x3x3-mirror.txt", 48, true},
+        {"mirror packings\npentominoes-6x10.txt", 4, false},
+        {"one-sided\nbox 4 4 1\n" + tetrominoes + l + j, 8, false},
+        {"one-sided\nbox 4 4 1\n" + tetrominoes + "piece L 2 : 0,0,0 1,0,0 2,0,0 2,1,0\n", 4,
+         false},
+        {"one-sided\nmirror packings\nbox 4 4 1\n" + tetrominoes + l + j, 8, false},
+        {"one-sided-pentominoes-3x30.txt", 4, false},
+    };
+    for (const auto& c : cases) {
+        const Puzzle p = examples::read_case(c.puzzle);
+        const std::vector<BoxRotation> group = rotation_group(p);
+        EXPECT_EQ(group.size(), c.order) << c.puzzle;
+        EXPECT_EQ(std::any_of(group.begin(), group.end(),
+                              [](const BoxRotation& g) { return is_reflection(g.rotation); }),
+                  c.reflections)
+            << c.puzzle;
+        // The counter finds the same group its own way, on the puzzles it counts at once.
+        if (p.box.cells() > 16) continue;
+        const ReferenceCount r = reference_count(p);
+        EXPECT_EQ(r.fixed.size(), c.order) << c.puzzle;
+        EXPECT_EQ(r.reflections, c.reflections) << c.puzzle;
+    }
 }
 
 TEST(PuzzleReferenceCountTest, PentominoesGiveThePublishedCountsSlow) {
     expect_counts({
         {"pentominoes-6x10.txt", 2339 * 4, 2339},
         {"pentominoes-8x8-hole.txt", 65 * 8, 65},
+    });
+}
+
+TEST(PuzzleReferenceCountTest, RuleExamplesGiveTheirCountsSlow) {
+    expect_counts({
+        // Found by this counter and the engine: A and B are two copies of one piece.
+        {"soma-mirror-pieces-3x3x3.txt", 27024, 1126},
+        // Published: the 18 one-sided pentominoes tile the 3 x 30 strip in 46 ways.
+        {"one-sided-pentominoes-3x30.txt", 46 * 4, 46},
     });
 }
 

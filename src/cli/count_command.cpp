@@ -67,6 +67,7 @@ int run_count(CountOptions options) {
     if (line) line->clear();
     if (options.json) {
         nlohmann::ordered_json out = count_json(run, puzzle_label(options.job.puzzle));
+        out["reflections"] = run.reflections;
         out["provenance"] = provenance_json(read_host_provenance());
         return write_output(out.dump(2) + "\n");
     }

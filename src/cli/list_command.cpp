@@ -63,7 +63,8 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
         const std::uint64_t found = record_part(
             p, job.list[p.item], job.pivot, job.characters, job.blank, job.file_cell, text,
             job.method == CountMethod::Burnside ? std::span(job.rotations)
-                                                : std::span<const CellImage>());
+                                                : std::span<const CellImage>(),
+            job.type_images);
         output.deliver(slot, std::move(text));
         return found;
     };

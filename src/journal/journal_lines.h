@@ -23,8 +23,8 @@ namespace cubepack::journal {
 inline constexpr int JournalFileVersion = 2;
 inline constexpr std::string_view JournalMagic = "cubepack-journal";
 // The longest line a journal ever holds, a part line of a group of MaxGroupOrder with every
-// count at 20 digits, has 528 bytes.
-inline constexpr std::size_t MaxJournalLineBytes = 1024;
+// count at 20 digits, has 1029 bytes (48 maps, counted up to reflection).
+inline constexpr std::size_t MaxJournalLineBytes = 2048;
 // Each run that ends adds one time line; more than this many means the file is not a journal.
 inline constexpr std::size_t MaxJournalRuns = 100'000;
 

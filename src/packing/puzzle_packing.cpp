@@ -30,15 +30,6 @@ std::vector<Cube> cubes_of(const puzzle::BoxSize& box, const CellMask& cells) {
     return cubes;
 }
 
-// The canonical form of the piece's mirror image, or nothing when a rotation gives it.
-std::vector<Cube> mirror_form(const std::vector<Cube>& cubes) {
-    std::vector<Cube> mirrored = cubes;
-    for (Cube& c : mirrored) c.x = -c.x;
-    std::vector<Cube> form = puzzle::canonical_orientation(puzzle::normalised(mirrored));
-    if (form == puzzle::canonical_orientation(cubes)) form.clear();
-    return form;
-}
-
 } // namespace
 
 std::string describe_characters(std::string_view characters) {
@@ -77,12 +68,10 @@ PuzzleRules::PuzzleRules(const puzzle::Puzzle& puzzle)
             copies_.push_back({c, static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(i)});
             all += c;
         }
-        const std::vector<Cube>& cubes = puzzle.pieces[t].cubes;
-        std::vector<CellMask> list = puzzle::placements(puzzle.box, puzzle.target, cubes);
+        std::vector<CellMask> list = puzzle::type_placements(puzzle, static_cast<int>(t));
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
         placements_.push_back(std::move(list));
-        mirror_forms_.push_back(mirror_form(cubes));
     }
     const bool letters = std::all_of(all.begin(), all.end(), [](char c) {
         return std::isalpha(static_cast<unsigned char>(c)) != 0;
@@ -182,9 +171,13 @@ std::string PuzzleRules::shape_problem(std::size_t copy, CellMask cells) const {
     std::string where = "piece " + std::string(1, k.character) + " (";
     if (k.copy > 0) where += "copy " + std::to_string(k.copy + 1) + " of " + type + ", ";
     where += "cells " + cell_list(cells) + ")";
-    const std::vector<Cube>& mirror = mirror_forms_[k.type];
-    if (!mirror.empty() &&
-        puzzle::canonical_orientation(puzzle::normalised(cubes_of(puzzle_.box, cells))) == mirror)
+    // A shape the rules do not allow, though it is the piece: turned over, or mirrored.
+    const std::vector<Cube> drawn = puzzle::normalised(cubes_of(puzzle_.box, cells));
+    const std::vector<Cube>& piece = puzzle_.pieces[k.type].cubes;
+    if (puzzle::canonical_orientation(drawn) == puzzle::canonical_orientation(piece))
+        return where + " is " + type + " turned over, which a one-sided piece may not be";
+    if (puzzle::canonical_orientation(drawn, puzzle::OrthogonalMaps) ==
+        puzzle::canonical_orientation(piece, puzzle::OrthogonalMaps))
         return where + " is a mirror image of " + type + ", which no turn of it gives";
     return where + " is not " + type + " turned any way";
 }
@@ -239,14 +232,21 @@ void PuzzleRules::renumber(PuzzlePacking& packing) const {
 PuzzlePacking PuzzleRules::rotate(const PuzzlePacking& packing, std::size_t g) const {
     PuzzlePacking out;
     const puzzle::BoxRotation& r = group_[g];
-    for (std::size_t c = 0; c < static_cast<std::size_t>(cells_); ++c)
-        out.cells[r.image[c]] = packing.cells[c];
+    // A copy goes onto a copy of the type its type goes to; renumber orders them again.
+    for (std::size_t c = 0; c < static_cast<std::size_t>(cells_); ++c) {
+        const std::uint8_t k = packing.cells[c];
+        out.cells[r.image[c]] =
+            k == OutsideCell ? k
+                             : static_cast<std::uint8_t>(
+                                   first_copy_[r.type_image[copies_[k].type]] + copies_[k].copy);
+    }
     renumber(out);
     return out;
 }
 
 std::string PuzzleRules::describe_rotation(std::size_t g) const {
     static constexpr std::array<const char*, 3> Axis{"x", "y", "z"};
+    if (puzzle::is_reflection(group_[g].rotation)) return "its mirror image";
     const auto& m = group_[g].rotation.m;
     const int trace = m[0][0] + m[1][1] + m[2][2];
     if (trace == 3) return "the same packing";

@@ -88,8 +88,6 @@ private:
     std::vector<std::uint8_t> first_copy_;    // per type, its first copy's index
     std::array<std::uint8_t, 256> copy_of_{}; // per byte, its copy, or OutsideCell
     std::vector<std::vector<puzzle::CellMask>> placements_; // per type, sorted
-    std::vector<std::vector<puzzle::Cube>> mirror_forms_;   // per type, its mirror image's
-                                                            // canonical form, or empty
     std::vector<puzzle::BoxRotation> group_;
     std::string expected_; // "a piece letter A to L", for messages
     std::string unit_;

@@ -18,7 +18,7 @@ std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
                              std::span<std::uint64_t> fixed) {
     const WorkPart& p = job.parts[part];
     if (job.method != CountMethod::Burnside) return count_part(p);
-    count_fixed_part(p, job.list[p.item], job.pivot, job.rotations, fixed);
+    count_fixed_part(p, job.list[p.item], job.pivot, job.rotations, job.type_images, fixed);
     return fixed[0];
 }
 
@@ -27,6 +27,7 @@ CountRun count_job(const PackingJob& job, const PoolOptions& options) {
     run.parts = job.parts.size();
     run.method = job.method;
     run.group_order = job.rotations.size();
+    run.reflections = job.reflections;
     const bool burnside = job.method == CountMethod::Burnside;
     if (burnside) run.part_fixed.assign(job.parts.size() * run.group_order, 0);
     // Each part's fixed counts have a row of their own, written by the one worker that runs it.

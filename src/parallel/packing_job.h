@@ -35,7 +35,10 @@ struct PackingJob {
 
     CountMethod method = CountMethod::PieceClasses;
     std::int32_t symmetry = SymmetryPiece; // the piece whose placements are reduced; -1: none
-    std::vector<CellImage> rotations;      // the puzzle's rotation group, the identity first
+    std::vector<CellImage> rotations;      // the puzzle's counting group, the identity first
+    std::vector<TypeImage> type_images;    // for each element, where it takes each type;
+                                           // empty when each type stays itself
+    bool reflections = false;              // whether the group holds mirror maps
 
     // The lines of the recording search: the characters of each type's copies, and the line
     // before any piece is written ('.' outside the shape).
@@ -79,6 +82,7 @@ struct CountRun {
     PoolResult pool;
     CountMethod method = CountMethod::PieceClasses;
     std::size_t group_order = 1;
+    bool reflections = false; // whether the group counted holds mirror maps
     // Burnside only: for each rotation of the group, the packings it leaves unchanged (entry
     // 0, the identity: every packing searched); and the same for each part, part by part.
     std::vector<std::uint64_t> fixed;

@@ -106,7 +106,10 @@ bool has_lesser_copy(std::span<const BasicPackedPiece<Board>> pieces, std::strin
     std::array<BasicPackedPiece<Board>, MaxPathPieces>& turned = piece_scratch<Board>(1);
     for (std::size_t g = 1; g < Writer.rotations.size(); ++g) {
         for (std::size_t i = 0; i < pieces.size(); ++i)
-            turned[i] = {rotate_cells(Writer.rotations[g], pieces[i].cells), pieces[i].type};
+            turned[i] = {rotate_cells(Writer.rotations[g], pieces[i].cells),
+                         Writer.type_images.empty()
+                             ? pieces[i].type
+                             : Writer.type_images[g][static_cast<std::size_t>(pieces[i].type)]};
         Writer.image.assign(Writer.blank);
         write_line<Board>(std::span(turned.data(), pieces.size()), Writer.image.data());
         if (std::string_view(Writer.image) < line) return true;
@@ -153,11 +156,13 @@ void find_owners(std::span<const BasicPackedPiece<Board>> pieces, CellOwners& ow
 // every piece took one per pair of pieces, too slow for a packing of a hundred pieces.
 template <typename Board>
 bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
-                 const CellOwners& owner) {
+                 const CellOwners& owner, const TypeImage* types) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::size_t onto =
             owner[rotation[static_cast<std::size_t>(BoardTraits<Board>::lowest(pieces[i].cells))]];
-        if (pieces[onto].type != pieces[i].type) return false;
+        const std::int32_t type =
+            types == nullptr ? pieces[i].type : (*types)[static_cast<std::size_t>(pieces[i].type)];
+        if (pieces[onto].type != type) return false;
         bool whole = true;
         for_each_cell(pieces[i].cells, [&](int c) {
             whole = whole && owner[rotation[static_cast<std::size_t>(c)]] == onto;
@@ -177,7 +182,9 @@ void count_fixed_packing() {
     static thread_local CellOwners owner;
     find_owners(packing, owner);
     for (std::size_t g = 1; g < Fixed.rotations.size(); ++g)
-        if (is_fixed_by<Board>(Fixed.rotations[g], packing, owner)) ++Fixed.fixed[g];
+        if (is_fixed_by<Board>(Fixed.rotations[g], packing, owner,
+                               Fixed.type_images.empty() ? nullptr : &Fixed.type_images[g]))
+            ++Fixed.fixed[g];
 }
 
 // Calls f with a value of the path's board type.
@@ -200,10 +207,12 @@ void RecordPackings::solution() {
 std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
                           std::span<const int> file_cell, std::string& out,
-                          std::span<const CellImage> rotations) {
+                          std::span<const CellImage> rotations,
+                          std::span<const TypeImage> type_images) {
     Path.begin(part, item, pivot);
     Writer.file_cell = file_cell;
     Writer.rotations = rotations;
+    Writer.type_images = type_images;
     Writer.characters = characters;
     Writer.copies = std::any_of(characters.begin(), characters.end(),
                                 [](const std::string& c) { return c.size() > 1; });
@@ -216,26 +225,33 @@ std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int3
 }
 
 template <typename Board>
-bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces) {
+bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
+                 const TypeImage* types) {
     CellOwners owner;
     find_owners(pieces, owner);
-    return is_fixed_by(rotation, pieces, owner);
+    return is_fixed_by(rotation, pieces, owner, types);
 }
 
-template bool is_fixed_by<CellSet>(const CellImage&, std::span<const BasicPackedPiece<CellSet>>);
-template bool is_fixed_by<Board2>(const CellImage&, std::span<const BasicPackedPiece<Board2>>);
-template bool is_fixed_by<Board4>(const CellImage&, std::span<const BasicPackedPiece<Board4>>);
-template bool is_fixed_by<Board8>(const CellImage&, std::span<const BasicPackedPiece<Board8>>);
+template bool is_fixed_by<CellSet>(const CellImage&, std::span<const BasicPackedPiece<CellSet>>,
+                                   const TypeImage*);
+template bool is_fixed_by<Board2>(const CellImage&, std::span<const BasicPackedPiece<Board2>>,
+                                  const TypeImage*);
+template bool is_fixed_by<Board4>(const CellImage&, std::span<const BasicPackedPiece<Board4>>,
+                                  const TypeImage*);
+template bool is_fixed_by<Board8>(const CellImage&, std::span<const BasicPackedPiece<Board8>>,
+                                  const TypeImage*);
 
 void CountFixedPackings::solution() {
     on_path_board([](auto board) { count_fixed_packing<decltype(board)>(); });
 }
 
 void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
-                      std::span<const CellImage> rotations, std::span<std::uint64_t> fixed) {
+                      std::span<const CellImage> rotations,
+                      std::span<const TypeImage> type_images, std::span<std::uint64_t> fixed) {
     Path.begin(part, item, pivot);
     Fixed.fixed.fill(0);
     Fixed.rotations = rotations;
+    Fixed.type_images = type_images;
     search_part<CountFixedPackings>(part);
     for (std::size_t g = 0; g < rotations.size() && g < fixed.size(); ++g) fixed[g] += Fixed.fixed[g];
 }

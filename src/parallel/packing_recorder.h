@@ -81,7 +81,8 @@ struct alignas(CacheLine) LineWriter {
     // When the search finds every packing (Burnside's lemma), only the least line of each
     // set of rotated copies is written, so that the list holds what the count counts.
     std::span<const CellImage> rotations;
-    std::string image; // scratch line for a rotated copy
+    std::span<const TypeImage> type_images; // per rotation; none: every type onto itself
+    std::string image;                      // scratch line for a rotated copy
 };
 inline thread_local LineWriter Writer;
 
@@ -102,13 +103,15 @@ struct RecordPackings : FollowPath {
 std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                           std::span<const std::string> characters, std::string_view blank,
                           std::span<const int> file_cell, std::string& out,
-                          std::span<const CellImage> rotations = {});
+                          std::span<const CellImage> rotations = {},
+                          std::span<const TypeImage> type_images = {});
 
 // The packings that each rotation of a group leaves unchanged, counted per thread. Entry 0,
 // the identity, is every packing.
 struct alignas(CacheLine) FixedTally {
     std::array<std::uint64_t, puzzle::MaxGroupOrder> fixed{};
     std::span<const CellImage> rotations;
+    std::span<const TypeImage> type_images;
 };
 inline thread_local FixedTally Fixed;
 
@@ -117,13 +120,17 @@ struct CountFixedPackings : FollowPath {
     static void solution();
 };
 
-// Contract: as record_part, with rotations the puzzle's group, the identity first. Adds to
-// fixed[g] the part's packings that rotation g leaves unchanged (fixed[0]: all of them).
+// Contract: as record_part, with rotations the puzzle's group, the identity first, and
+// type_images where each takes each type (none: every type onto itself). Adds to fixed[g]
+// the part's packings that element g leaves unchanged (fixed[0]: all of them).
 void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
-                      std::span<const CellImage> rotations, std::span<std::uint64_t> fixed);
+                      std::span<const CellImage> rotations, std::span<const TypeImage> type_images,
+                      std::span<std::uint64_t> fixed);
 
-// Whether the rotation maps the packing onto itself: every piece onto a piece of its type.
+// Whether the rotation maps the packing onto itself: every piece onto a piece of the type it
+// takes the piece's type to (types: none for every type onto itself).
 template <typename Board>
-bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces);
+bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
+                 const TypeImage* types = nullptr);
 
 } // namespace cubepack

@@ -20,6 +20,7 @@ namespace cubepack {
 // Every puzzle the reader passes has tables that the engine can build.
 static_assert(puzzle::MaxPieceTypes <= MaxCountedTypes);
 static_assert(puzzle::MaxPieces <= UINT16_MAX);
+static_assert(puzzle::MaxPieceTypes == std::tuple_size_v<TypeImage>);
 
 namespace {
 
@@ -164,9 +165,21 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         t.placements = puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order);
         layout.types.push_back(std::move(t));
     }
-    for (const puzzle::BoxRotation& g : puzzle::rotation_group(puzzle))
+    for (const puzzle::BoxRotation& g : puzzle::rotation_group(puzzle)) {
         layout.rotations.push_back(cell_image(g, cells));
+        TypeImage types{};
+        std::copy_n(g.type_image.begin(), types.size(), types.begin());
+        job.type_images.push_back(types);
+        job.reflections = job.reflections || puzzle::is_reflection(g.rotation);
+    }
     job.rotations = layout.rotations;
+    // Where every type stays itself, as without mirror rules, the count needs no type images.
+    if (std::all_of(job.type_images.begin(), job.type_images.end(), [](const TypeImage& types) {
+            for (std::size_t t = 0; t < types.size(); ++t)
+                if (types[t] != t) return false;
+            return true;
+        }))
+        job.type_images.clear();
 
     // 1. The method: a symmetry piece where one qualifies, Burnside's lemma where none does.
     job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout);
@@ -205,7 +218,8 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
         in_normal_order.push_back(characters[static_cast<std::size_t>(t)]);
     puzzle::Puzzle normal = puzzle::normalised_puzzle(given);
     if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(puzzle::engine_turn(given)));
-    PackingJob job = job_of(normal, puzzle::Rotations, std::move(in_normal_order), scope);
+    PackingJob job =
+        job_of(normal, puzzle::piece_turns(normal), std::move(in_normal_order), scope);
     // The normal form turns the puzzle into the engine's orientation; its lines are written
     // back in the file's.
     if (!scope.as_filed) job.file_cell = puzzle::file_cells(given);

@@ -68,6 +68,16 @@ struct PieceType {
     [[nodiscard]] int size() const { return static_cast<int>(cubes.size()); }
 };
 
+// How the file lets pieces be placed and which packings count as one: its rule lines.
+struct MirrorRules {
+    bool mirror_packings = false; // a packing and its mirror image count once
+    bool mirror_pieces = false;   // a piece may also be placed as its mirror image
+    bool one_sided = false;       // flat pieces turn in the plane of the box, never over
+
+    [[nodiscard]] bool any() const { return mirror_packings || mirror_pieces || one_sided; }
+    friend bool operator==(const MirrorRules&, const MirrorRules&) = default;
+};
+
 struct Puzzle {
     BoxSize box;
     CellMask target = 0;           // the cells to fill; all of the box unless the file drew a shape
@@ -75,6 +85,7 @@ struct Puzzle {
     // The file's choices, by index into pieces; empty for the automatic choice.
     std::optional<int> pivot;
     std::optional<int> symmetry;
+    MirrorRules rules;
 
     [[nodiscard]] bool fills_box() const { return target == all_cells(box.cells()); }
     [[nodiscard]] int piece_count() const {

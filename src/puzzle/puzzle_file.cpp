@@ -83,7 +83,14 @@ std::vector<std::string_view> words(std::string_view s) {
 }
 
 bool is_keyword(std::string_view w) {
-    return w == "box" || w == "shape" || w == "piece" || w == "pivot" || w == "symmetry";
+    return w == "box" || w == "shape" || w == "piece" || w == "pivot" || w == "symmetry" ||
+           w == "mirror" || w == "one-sided";
+}
+
+// The piece's size along an axis (0 x, 1 y, 2 z).
+int extent(std::span<const Cube> cubes, int axis) {
+    const BoxSize e = extents(cubes);
+    return axis == 0 ? e.x : axis == 1 ? e.y : e.z;
 }
 
 bool is_row(std::string_view s) {
@@ -209,6 +216,8 @@ private:
             choice(args, pivot_, "pivot");
         } else if (w[0] == "symmetry") {
             choice(args, symmetry_, "symmetry");
+        } else if (w[0] == "mirror" || w[0] == "one-sided") {
+            rule(w);
         } else if (is_row(s) && follows_drawing) {
             fail(line_,
                  "one row too many: " + last_drawing_ + " takes " + rows(last_rows_) + " (Y*Z)");
@@ -216,8 +225,27 @@ private:
             fail(line_, "a row of x and . with no shape or drawing before it");
         } else {
             fail(line_, "unknown statement " + quoted(w[0]) +
-                            " (expected box, shape, piece, pivot or symmetry)");
+                            " (expected box, shape, piece, pivot, symmetry, mirror or "
+                            "one-sided)");
         }
+    }
+
+    // mirror packings, mirror pieces, one-sided: each at most once.
+    void rule(std::span<const std::string_view> w) {
+        const bool one_sided = w[0] == "one-sided";
+        if (one_sided && w.size() != 1)
+            fail(line_, "one-sided takes no words, not " + quoted(w[1]));
+        if (!one_sided && (w.size() != 2 || (w[1] != "packings" && w[1] != "pieces")))
+            fail(line_, std::string("mirror takes one word, 'packings' or 'pieces'") +
+                            (w.size() > 1 ? ", not " + quoted(w[1]) : std::string()));
+        int& at = one_sided            ? one_sided_line_
+                  : w[1] == "packings" ? mirror_packings_line_
+                                       : mirror_pieces_line_;
+        const std::string statement = one_sided ? "one-sided" : "mirror " + std::string(w[1]);
+        if (at != 0)
+            fail(line_, "a second " + statement + " statement (the first is on line " +
+                            std::to_string(at) + ")");
+        at = line_;
     }
 
     void box(std::span<const std::string_view> args, bool shape) {
@@ -362,9 +390,23 @@ private:
         Puzzle p;
         p.box = box_;
         p.target = target_;
+        p.rules = {mirror_packings_line_ != 0, mirror_pieces_line_ != 0, one_sided_line_ != 0};
         const std::string where = p.fills_box() ? "the box" : "the shape";
+        if (p.rules.one_sided && p.rules.mirror_pieces)
+            fail(std::max(one_sided_line_, mirror_pieces_line_),
+                 "one-sided and mirror pieces cannot both hold: a flat piece's mirror image is "
+                 "the piece turned over");
+        const int axis = flat_axis(box_);
+        if (p.rules.one_sided && axis < 0)
+            fail(one_sided_line_, "one-sided needs a flat box or shape, one cell thick along some "
+                                  "axis; " +
+                                      where + " is " + std::to_string(box_.x) + " x " +
+                                      std::to_string(box_.y) + " x " + std::to_string(box_.z));
+        const std::vector<Rotation> turns = piece_turns(p);
         const int cells = target_.count();
         int covered = 0;
+        // Under mirror pieces a piece and its mirror image are one type: where each went.
+        std::vector<int> type_of;
         for (std::size_t i = 0; i < pieces_.size(); ++i) {
             const ReadPiece& r = pieces_[i];
             const std::string name = std::string("piece ") + r.piece.name;
@@ -374,23 +416,56 @@ private:
                 fail(r.line, name + " has " + std::to_string(r.piece.size()) +
                                  " cubes, more than the " + std::to_string(cells) + " cells of " +
                                  where);
-            const std::vector<Cube> form = canonical_orientation(r.piece.cubes);
-            for (std::size_t j = 0; j < i; ++j)
-                if (canonical_orientation(pieces_[j].piece.cubes) == form)
-                    fail(r.line, name + " is piece " + pieces_[j].piece.name +
-                                     " turned; identical pieces are one piece with copies, as in "
-                                     "'piece " +
-                                     pieces_[j].piece.name + " 2 : ...'");
-            if (placements(box_, target_, r.piece.cubes).empty())
+            if (p.rules.one_sided && extent(r.piece.cubes, axis) != 1)
+                fail(r.line, name + " does not lie flat in the plane of " + where +
+                                 ": a one-sided piece is drawn as it lies, one layer thick "
+                                 "in the plane of " +
+                                 where);
+            const std::vector<Cube> form = canonical_orientation(r.piece.cubes, turns);
+            const auto same =
+                std::find_if(p.pieces.begin(), p.pieces.end(), [&](const PieceType& q) {
+                    return canonical_orientation(q.cubes, turns) == form;
+                });
+            if (same != p.pieces.end() &&
+                (!p.rules.mirror_pieces ||
+                 canonical_orientation(same->cubes) == canonical_orientation(r.piece.cubes)))
+                fail(r.line, name + " is piece " + same->name +
+                                 " turned; identical pieces are one piece with copies, as in "
+                                 "'piece " +
+                                 same->name + " 2 : ...'");
+            if (placements(box_, target_, r.piece.cubes, turns).empty())
                 fail(r.line, name + " fits nowhere in " + where);
             covered += r.piece.size() * r.piece.copies;
-            p.pieces.push_back(r.piece);
+            if (same != p.pieces.end()) {
+                // Its mirror image came first: the two are now copies of that type.
+                same->copies += r.piece.copies;
+                type_of.push_back(static_cast<int>(same - p.pieces.begin()));
+            } else {
+                type_of.push_back(static_cast<int>(p.pieces.size()));
+                p.pieces.push_back(r.piece);
+            }
         }
         if (covered != cells)
             fail(box_line_, "the pieces have " + std::to_string(covered) + " cubes but " + where +
                                 " has " + std::to_string(cells) + " cells");
-        p.pivot = chosen(pivot_, "pivot");
-        p.symmetry = chosen(symmetry_, "symmetry");
+        if (p.rules.mirror_packings) {
+            if (const int t = first_unmirrored_type(p); t >= 0) {
+                const PieceType& m = p.pieces[static_cast<std::size_t>(t)];
+                fail(mirror_packings_line_,
+                     "mirror packings needs a set of pieces that is its own mirror image, but "
+                     "the mirror image of piece " +
+                         std::string(1, m.name) + " (" + std::to_string(m.copies) +
+                         (m.copies == 1 ? " copy" : " copies") +
+                         ") is not among the pieces, so the mirror image of a packing would "
+                         "not be a packing of this puzzle");
+            }
+        }
+        const auto merged = [&](std::optional<int> c) -> std::optional<int> {
+            if (!c) return c;
+            return type_of[static_cast<std::size_t>(*c)];
+        };
+        p.pivot = merged(chosen(pivot_, "pivot"));
+        p.symmetry = merged(chosen(symmetry_, "symmetry"));
         if (p.pivot) {
             const PieceType& s = p.pieces[static_cast<std::size_t>(*p.pivot)];
             if (s.copies != 1)
@@ -429,6 +504,9 @@ private:
     int piece_total_ = 0;
     Choice pivot_;
     Choice symmetry_;
+    int mirror_packings_line_ = 0;
+    int mirror_pieces_line_ = 0;
+    int one_sided_line_ = 0;
 };
 
 int line_of_offset(std::string_view text, std::size_t offset) {

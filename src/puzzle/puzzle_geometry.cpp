@@ -39,8 +39,9 @@ std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes,
     return out;
 }
 
-std::vector<Cube> canonical_orientation(std::span<const Cube> cubes) {
-    std::vector<std::vector<Cube>> all = orientations(cubes);
+std::vector<Cube> canonical_orientation(std::span<const Cube> cubes,
+                                        std::span<const Rotation> order) {
+    std::vector<std::vector<Cube>> all = orientations(cubes, order);
     return *std::min_element(all.begin(), all.end());
 }
 
@@ -107,12 +108,92 @@ Puzzle turned_puzzle(const Puzzle& puzzle, const Rotation& r) {
     out.box = turned_box(r, puzzle.box);
     out.target = CellMask{};
     puzzle.target.for_each([&](int c) { out.target.set(turned_cell(r, puzzle.box, c)); });
+    if (puzzle.rules.one_sided)
+        for (PieceType& p : out.pieces) p.cubes = turned(r, p.cubes);
     return out;
 }
 
-std::vector<BoxRotation> box_rotations(BoxSize box) {
+int flat_axis(BoxSize box) {
+    if (box.z == 1) return 2;
+    if (box.y == 1) return 1;
+    if (box.x == 1) return 0;
+    return -1;
+}
+
+std::vector<Rotation> piece_turns(const Puzzle& puzzle) {
+    if (puzzle.rules.one_sided) {
+        // The turns that keep the box's flat axis where it points: the turns in its plane.
+        const int axis = flat_axis(puzzle.box);
+        std::vector<Rotation> out;
+        const auto n = static_cast<std::size_t>(axis < 0 ? 2 : axis);
+        for (const Rotation& r : Rotations)
+            if (r.m[n][n] == 1) out.push_back(r);
+        return out;
+    }
+    if (puzzle.rules.mirror_pieces) return {OrthogonalMaps.begin(), OrthogonalMaps.end()};
+    return {Rotations.begin(), Rotations.end()};
+}
+
+std::vector<CellMask> type_placements(const Puzzle& puzzle, int type) {
+    return placements(puzzle.box, puzzle.target,
+                      puzzle.pieces[static_cast<std::size_t>(type)].cubes, piece_turns(puzzle));
+}
+
+namespace {
+
+// For each type, its allowed shapes, sorted.
+using ShapeSets = std::vector<std::vector<std::vector<Cube>>>;
+
+// Each type's allowed shapes: its orientations under the puzzle's turns.
+ShapeSets allowed_shapes(const Puzzle& puzzle) {
+    const std::vector<Rotation> turns = piece_turns(puzzle);
+    ShapeSets out;
+    for (const PieceType& p : puzzle.pieces) {
+        std::vector<std::vector<Cube>> shapes = orientations(p.cubes, turns);
+        std::sort(shapes.begin(), shapes.end());
+        out.push_back(std::move(shapes));
+    }
+    return out;
+}
+
+// Whether the map r takes each type's allowed shapes onto those of a type of as many copies:
+// the set of pieces is its own image. Fills types (when given) with the type each goes
+// onto, or missing (when given) with the first type that has none.
+bool maps_shapes(const Puzzle& puzzle, const ShapeSets& shapes, const Rotation& r,
+                 std::array<std::uint8_t, MaxPieceTypes>* types, int* missing) {
+    for (std::size_t t = 0; t < shapes.size(); ++t) {
+        std::vector<std::vector<Cube>> image;
+        for (const std::vector<Cube>& s : shapes[t]) image.push_back(turned(r, s));
+        std::sort(image.begin(), image.end());
+        std::size_t u = 0;
+        while (u < shapes.size() &&
+               (shapes[u] != image || puzzle.pieces[u].copies != puzzle.pieces[t].copies))
+            ++u;
+        if (u == shapes.size()) {
+            if (missing != nullptr) *missing = static_cast<int>(t);
+            return false;
+        }
+        if (types != nullptr) (*types)[t] = static_cast<std::uint8_t>(u);
+    }
+    return true;
+}
+
+} // namespace
+
+int first_unmirrored_type(const Puzzle& puzzle) {
+    const auto shapes = allowed_shapes(puzzle);
+    int missing = -1;
+    for (std::size_t i = Rotations.size(); i < OrthogonalMaps.size(); ++i)
+        if (maps_shapes(puzzle, shapes, OrthogonalMaps[i], nullptr, nullptr)) return -1;
+    maps_shapes(puzzle, shapes, OrthogonalMaps[Rotations.size()], nullptr, &missing);
+    return missing;
+}
+
+namespace {
+
+std::vector<BoxRotation> box_maps(BoxSize box, std::span<const Rotation> maps) {
     std::vector<BoxRotation> out;
-    for (const Rotation& r : Rotations) {
+    for (const Rotation& r : maps) {
         if (turned_box(r, box) != box) continue;
         BoxRotation g{r, {}};
         for (int c = 0; c < box.cells(); ++c)
@@ -123,6 +204,12 @@ std::vector<BoxRotation> box_rotations(BoxSize box) {
     return out;
 }
 
+} // namespace
+
+std::vector<BoxRotation> box_rotations(BoxSize box) {
+    return box_maps(box, Rotations);
+}
+
 CellMask rotate(const BoxRotation& g, CellMask cells) {
     CellMask out;
     cells.for_each([&](int c) { out.set(g.image[static_cast<std::size_t>(c)]); });
@@ -130,9 +217,25 @@ CellMask rotate(const BoxRotation& g, CellMask cells) {
 }
 
 std::vector<BoxRotation> rotation_group(const Puzzle& puzzle) {
-    std::vector<BoxRotation> group = box_rotations(puzzle.box);
-    std::erase_if(group,
-                  [&](const BoxRotation& g) { return rotate(g, puzzle.target) != puzzle.target; });
+    const bool mirrors = puzzle.rules.mirror_packings;
+    std::vector<BoxRotation> maps = box_maps(
+        puzzle.box, mirrors ? std::span<const Rotation>(OrthogonalMaps) : std::span(Rotations));
+    const bool turns_freely = !puzzle.rules.any();
+    const ShapeSets shapes = turns_freely ? ShapeSets{} : allowed_shapes(puzzle);
+    std::vector<BoxRotation> group;
+    for (BoxRotation& g : maps) {
+        if (rotate(g, puzzle.target) != puzzle.target) continue;
+        // Pieces that turn freely go onto their own type under every rotation.
+        if (!turns_freely && !maps_shapes(puzzle, shapes, g.rotation, &g.type_image, nullptr))
+            continue;
+        const auto same = [&](const BoxRotation& h) {
+            return h.type_image == g.type_image &&
+                   std::equal(h.image.begin(), h.image.begin() + puzzle.box.cells(),
+                              g.image.begin());
+        };
+        if (is_reflection(g.rotation) && std::any_of(group.begin(), group.end(), same)) continue;
+        group.push_back(g);
+    }
     return group;
 }
 
@@ -156,7 +259,10 @@ bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type) {
     const PieceType& piece = puzzle.pieces[static_cast<std::size_t>(type)];
     if (piece.copies != 1) return false;
     const std::vector<BoxRotation> group = rotation_group(puzzle);
-    for (const CellMask m : placements(puzzle.box, puzzle.target, piece.cubes))
+    // A map that takes the piece onto another type's leaves no placement of it to keep.
+    for (const BoxRotation& g : group)
+        if (g.type_image[static_cast<std::size_t>(type)] != type) return false;
+    for (const CellMask m : type_placements(puzzle, type))
         for (std::size_t g = 1; g < group.size(); ++g)
             if (rotate(group[g], m) == m) return false;
     return true;
@@ -183,11 +289,13 @@ struct NormalPiece {
     }
 };
 
+// Contract: puzzle is in the engine's orientation (one-sided pieces turn with the box).
 std::vector<NormalPiece> normal_pieces(const Puzzle& puzzle) {
+    const std::vector<Rotation> turns = piece_turns(puzzle);
     std::vector<NormalPiece> order;
     for (std::size_t i = 0; i < puzzle.pieces.size(); ++i)
-        order.push_back({canonical_orientation(puzzle.pieces[i].cubes), puzzle.pieces[i].copies,
-                         static_cast<int>(i)});
+        order.push_back({canonical_orientation(puzzle.pieces[i].cubes, turns),
+                         puzzle.pieces[i].copies, static_cast<int>(i)});
     std::sort(order.begin(), order.end());
     return order;
 }
@@ -261,6 +369,10 @@ std::string normal_form(const Puzzle& given) {
             if ((c + 1) % b.x == 0) out += '\n';
         }
     }
+    // A rule changes the count, so it is part of the puzzle.
+    if (puzzle.rules.mirror_packings) out += "mirror packings\n";
+    if (puzzle.rules.mirror_pieces) out += "mirror pieces\n";
+    if (puzzle.rules.one_sided) out += "one-sided\n";
     const std::vector<NormalPiece> order = normal_pieces(puzzle);
     for (std::size_t i = 0; i < order.size() && i < NormalNames.size(); ++i) {
         out += "piece ";
@@ -279,7 +391,8 @@ std::string normal_form(const Puzzle& given) {
 
 std::vector<int> normal_order(const Puzzle& puzzle) {
     std::vector<int> out;
-    for (const NormalPiece& p : normal_pieces(puzzle)) out.push_back(p.original);
+    for (const NormalPiece& p : normal_pieces(turned_puzzle(puzzle, engine_turn(puzzle))))
+        out.push_back(p.original);
     return out;
 }
 
@@ -287,14 +400,15 @@ Puzzle normalised_puzzle(const Puzzle& given) {
     const Puzzle puzzle = turned_puzzle(given, engine_turn(given));
     Puzzle out = puzzle;
     out.pieces.clear();
-    const std::vector<int> order = normal_order(puzzle);
+    const std::vector<int> order = normal_order(given);
+    const std::vector<Rotation> turns = piece_turns(puzzle);
     const auto moved = [&](const std::optional<int>& choice) -> std::optional<int> {
         if (!choice) return std::nullopt;
         return static_cast<int>(std::find(order.begin(), order.end(), *choice) - order.begin());
     };
     for (const int i : order) {
         PieceType p = puzzle.pieces[static_cast<std::size_t>(i)];
-        p.cubes = canonical_orientation(p.cubes);
+        p.cubes = canonical_orientation(p.cubes, turns);
         out.pieces.push_back(std::move(p));
     }
     out.pivot = moved(puzzle.pivot);

@@ -62,8 +62,36 @@ constexpr std::array<Rotation, 24> make_rotations() {
 // The 24 rotations of the cube, the identity first.
 inline constexpr std::array<Rotation, 24> Rotations = detail::make_rotations();
 
-// A box's rotation group is made of the cube's rotations: none has more.
-inline constexpr int MaxGroupOrder = static_cast<int>(Rotations.size());
+namespace detail {
+// The 24 rotations, then each of them after the mirror x to -x: every signed permutation.
+constexpr std::array<Rotation, 48> make_orthogonal_maps() {
+    std::array<Rotation, 48> out{};
+    for (std::size_t i = 0; i < Rotations.size(); ++i) {
+        out[i] = Rotations[i];
+        Rotation m = Rotations[i];
+        for (std::size_t row = 0; row < 3; ++row) m.m[row][0] = -m.m[row][0];
+        out[i + Rotations.size()] = m;
+    }
+    return out;
+}
+} // namespace detail
+
+// The 48 maps of space that map the axes onto the axes: the rotations first, in their order,
+// then the 24 mirror maps (determinant -1), which the Rotation type holds as well.
+inline constexpr std::array<Rotation, 48> OrthogonalMaps = detail::make_orthogonal_maps();
+
+// Whether the map turns space inside out (a mirror map) rather than rotating it.
+constexpr bool is_reflection(const Rotation& r) {
+    const auto& m = r.m;
+    const int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    return det < 0;
+}
+
+// A puzzle's counting group is made of the cube's orthogonal maps: none has more than 48,
+// and only a puzzle counted up to reflection has more than the 24 rotations.
+inline constexpr int MaxGroupOrder = static_cast<int>(OrthogonalMaps.size());
 
 namespace detail {
 constexpr Rotation times(const Rotation& a, const Rotation& b) {
@@ -122,7 +150,8 @@ std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes,
                                             std::span<const Rotation> order = Rotations);
 
 // One orientation chosen among all, the same for every orientation of one piece: the least.
-std::vector<Cube> canonical_orientation(std::span<const Cube> cubes);
+std::vector<Cube> canonical_orientation(std::span<const Cube> cubes,
+                                        std::span<const Rotation> order = Rotations);
 
 // Whether every cube can be reached from every other through shared faces.
 bool face_connected(std::span<const Cube> cubes);
@@ -137,21 +166,54 @@ BoxSize turned_box(const Rotation& r, BoxSize box);
 // so that its cells start at (0, 0, 0) again.
 int turned_cell(const Rotation& r, BoxSize box, int c);
 
-// A rotation that maps the box onto itself, with the cell each cell goes to.
+// Each type onto itself: the type image of every rotation of a puzzle whose pieces turn
+// freely.
+constexpr std::array<std::uint8_t, MaxPieceTypes> identity_types() {
+    std::array<std::uint8_t, MaxPieceTypes> out{};
+    for (std::size_t t = 0; t < out.size(); ++t) out[t] = static_cast<std::uint8_t>(t);
+    return out;
+}
+
+// A map that takes the box onto itself, with the cell each cell goes to, and, in a puzzle's
+// counting group, the type each type's pieces go onto: a mirror map, or a turn-over of
+// one-sided pieces, takes a piece onto the type of its mirror image.
 struct BoxRotation {
-    Rotation rotation;
+    Rotation rotation; // a mirror map only in the group of a puzzle counted up to reflection
     std::array<std::uint16_t, MaxCells> image{}; // image[c] for c < box.cells()
+    std::array<std::uint8_t, MaxPieceTypes> type_image = identity_types();
 };
 
+// The axis along which the box is one cell thick (0 for x, 1 y, 2 z; z first when several
+// are), or -1 when the box is not flat.
+int flat_axis(BoxSize box);
+
+// The maps a piece of the puzzle may be placed by, the identity first: the 24 rotations; all
+// 48 maps under mirror pieces; for one-sided pieces, the four turns about the box's flat axis.
+std::vector<Rotation> piece_turns(const Puzzle& puzzle);
+
+// Every placement of type t of the puzzle inside its target, by the puzzle's turns.
+std::vector<CellMask> type_placements(const Puzzle& puzzle, int type);
+
+// Whether the mirror image of every packing would be a packing of the puzzle: some mirror
+// map takes its pieces onto its pieces. Always so for a flat puzzle, whose own plane
+// mirrors it; for the others, whether the pieces with their copies are their own mirror
+// image. The first type whose mirror image is missing, or -1.
+int first_unmirrored_type(const Puzzle& puzzle);
+
 // The puzzle turned as a whole by r: its box and its target turned, its pieces as they are
-// (they are free to turn, so the turn changes neither what fits nor the count).
+// (they are free to turn, so the turn changes neither what fits nor the count), except that
+// one-sided pieces, which may not be turned over, turn with the box.
 Puzzle turned_puzzle(const Puzzle& puzzle, const Rotation& r);
 
 // The rotations that map an X x Y x Z box onto itself: 4 when the sides all differ, 8 when
 // two are equal, 24 for a cube. The identity first.
 std::vector<BoxRotation> box_rotations(BoxSize box);
 
-// The puzzle's rotation group: the box rotations that also map the target onto itself.
+// The puzzle's counting group: the box rotations (and under mirror packings the box's mirror
+// maps) that map the target onto itself and the pieces' allowed placements onto allowed
+// placements of the same pieces, each with the type each type goes onto. The rotations come
+// first, in the order of box_rotations; a mirror map that moves cells and types just as an
+// element already found does (the plane's own mirror of a flat box) is left out.
 std::vector<BoxRotation> rotation_group(const Puzzle& puzzle);
 
 // The cells a rotation moves a set of cells to.

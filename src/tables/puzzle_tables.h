@@ -22,6 +22,10 @@ namespace cubepack {
 // The cell each cell of the box goes to under one rotation of the puzzle's group.
 using CellImage = std::array<std::uint16_t, MaxBoardCells>;
 
+// The type each piece type goes onto under one element of the puzzle's group: itself under
+// a rotation of pieces that turn freely, its mirror image's type under a mirror map.
+using TypeImage = std::array<std::uint8_t, MaxCountedTypes>;
+
 // Every cell of a set moved by a rotation.
 template <typename Board>
 Board rotate_cells(const CellImage& image, const Board& cells);
