@@ -1,0 +1,240 @@
+// The yardstick: a plain dancing-links exact-cover counter of every packing of a puzzle file,
+// to time cubepack's own search against a generic one on the same placements.
+// Usage: yardstick FILE [fewest-cell | first-cell] [depths]
+//   It branches on the column with the fewest rows left, cell or piece; with fewest-cell, on
+//   the empty cell with the fewest; with first-cell, always on the lowest empty cell (to
+//   measure what each choice prunes). depths: print the search nodes of each depth too.
+// Prints "packings N", "nodes N" (rows tried) and "seconds S" (placements, links and search).
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "puzzle/puzzle_file.h"
+#include "puzzle/puzzle_geometry.h"
+
+namespace cubepack::yardstick {
+namespace {
+
+// The columns are the target's cells, then one for each piece type. A type that occurs once
+// is a primary column like a cell: exactly one of its rows is taken. A type with copies is
+// a counted column: it takes as many rows as it has copies, and is only covered, which
+// removes its remaining rows, once the last copy is down. So each packing is one set of
+// rows, whichever copy went where, and is found once: no division by the copies' orders.
+// Counted columns are never branched on, and are not needed for the end: once every cell is
+// covered the pieces are all down, since they fill the target exactly.
+class Links {
+public:
+    enum class Choice : std::uint8_t { Fewest, FewestCell, FirstCell };
+
+    Links(const puzzle::Puzzle& p, Choice choice) : choice_(choice) {
+        int cells = 0;
+        std::vector<int> column_of_cell(puzzle::MaxCells, -1);
+        for (int c = 0; c < puzzle::MaxCells; ++c)
+            if ((p.target >> c & 1) != 0) column_of_cell[static_cast<std::size_t>(c)] = cells++;
+        const int types = static_cast<int>(p.pieces.size());
+        cells_ = cells;
+        columns_ = cells + types;
+        const int columns = columns_;
+        // Node 0 is the root; nodes 1..columns_ the column headers.
+        const int headers = columns + 1;
+        left_.resize(static_cast<std::size_t>(headers));
+        right_.resize(static_cast<std::size_t>(headers));
+        up_.resize(static_cast<std::size_t>(headers));
+        down_.resize(static_cast<std::size_t>(headers));
+        column_.resize(static_cast<std::size_t>(headers));
+        size_.assign(static_cast<std::size_t>(headers), 0);
+        need_.assign(static_cast<std::size_t>(headers), 0);
+        int last = 0; // the header list: root, then the primary columns in order
+        for (int h = 1; h < headers; ++h) {
+            const auto at = static_cast<std::size_t>(h);
+            up_[at] = down_[at] = column_[at] = h;
+            const bool counted =
+                h > cells && p.pieces[static_cast<std::size_t>(h - cells - 1)].copies > 1;
+            if (h > cells) need_[at] = p.pieces[static_cast<std::size_t>(h - cells - 1)].copies;
+            if (counted) {
+                left_[at] = right_[at] = h; // off the header list
+                continue;
+            }
+            left_[at] = last;
+            right_[static_cast<std::size_t>(last)] = h;
+            last = h;
+        }
+        right_[static_cast<std::size_t>(last)] = 0;
+        left_[0] = last;
+        for (int t = 0; t < types; ++t) {
+            const puzzle::PieceType& piece = p.pieces[static_cast<std::size_t>(t)];
+            for (puzzle::CellMask m : puzzle::placements(p.box, p.target, piece.cubes)) {
+                std::vector<int> row;
+                for (; m != 0; m &= m - 1)
+                    row.push_back(column_of_cell[static_cast<std::size_t>(__builtin_ctzll(m))] + 1);
+                row.push_back(cells + t + 1);
+                add_row(row);
+            }
+        }
+    }
+
+    std::uint64_t count() {
+        search(0);
+        return packings_;
+    }
+    [[nodiscard]] std::uint64_t nodes() const {
+        std::uint64_t n = 0;
+        for (const std::uint64_t d : depth_nodes_) n += d;
+        return n;
+    }
+    [[nodiscard]] const std::vector<std::uint64_t>& depth_nodes() const { return depth_nodes_; }
+
+private:
+    void add_row(const std::vector<int>& columns) {
+        const int first = static_cast<int>(left_.size());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int n = first + static_cast<int>(i);
+            const int c = columns[i];
+            const auto col = static_cast<std::size_t>(c);
+            left_.push_back(i == 0 ? first + static_cast<int>(columns.size()) - 1 : n - 1);
+            right_.push_back(i + 1 == columns.size() ? first : n + 1);
+            up_.push_back(up_[col]);
+            down_.push_back(c);
+            column_.push_back(c);
+            down_[static_cast<std::size_t>(up_[col])] = n;
+            up_[col] = n;
+            ++size_[col];
+        }
+    }
+
+    // Takes column c off the header list and every row through it off its other columns.
+    void cover(int c) {
+        const auto col = static_cast<std::size_t>(c);
+        right_[static_cast<std::size_t>(left_[col])] = right_[col];
+        left_[static_cast<std::size_t>(right_[col])] = left_[col];
+        for (int i = down_[col]; i != c; i = down_[static_cast<std::size_t>(i)])
+            for (int j = right_[static_cast<std::size_t>(i)]; j != i;
+                 j = right_[static_cast<std::size_t>(j)]) {
+                const auto at = static_cast<std::size_t>(j);
+                up_[static_cast<std::size_t>(down_[at])] = up_[at];
+                down_[static_cast<std::size_t>(up_[at])] = down_[at];
+                --size_[static_cast<std::size_t>(column_[at])];
+            }
+    }
+
+    // Undoes cover(c), in the reverse order.
+    void uncover(int c) {
+        const auto col = static_cast<std::size_t>(c);
+        for (int i = up_[col]; i != c; i = up_[static_cast<std::size_t>(i)])
+            for (int j = left_[static_cast<std::size_t>(i)]; j != i;
+                 j = left_[static_cast<std::size_t>(j)]) {
+                const auto at = static_cast<std::size_t>(j);
+                ++size_[static_cast<std::size_t>(column_[at])];
+                up_[static_cast<std::size_t>(down_[at])] = j;
+                down_[static_cast<std::size_t>(up_[at])] = j;
+            }
+        right_[static_cast<std::size_t>(left_[col])] = c;
+        left_[static_cast<std::size_t>(right_[col])] = c;
+    }
+
+    // A row's other columns as it is taken: cells and single types covered, a counted type
+    // covered only when its last copy is taken.
+    void take(int j) {
+        const int c = column_[static_cast<std::size_t>(j)];
+        if (--need_[static_cast<std::size_t>(c)] <= 0) cover(c);
+    }
+    void give_back(int j) {
+        const int c = column_[static_cast<std::size_t>(j)];
+        if (need_[static_cast<std::size_t>(c)]++ <= 0) uncover(c);
+    }
+
+    void search(std::size_t depth) {
+        if (right_[0] == 0) {
+            ++packings_;
+            return;
+        }
+        int c = right_[0]; // the lowest empty cell (cells come first in the header list)
+        if (choice_ != Choice::FirstCell) {
+            // Headers past end are not candidates; the list ends at the root, 0.
+            const int end = choice_ == Choice::FewestCell ? cells_ + 1 : columns_ + 1;
+            std::int32_t fewest = size_[static_cast<std::size_t>(c)];
+            for (int h = right_[static_cast<std::size_t>(c)]; h != 0 && h < end && fewest > 0;
+                 h = right_[static_cast<std::size_t>(h)])
+                if (size_[static_cast<std::size_t>(h)] < fewest) {
+                    fewest = size_[static_cast<std::size_t>(h)];
+                    c = h;
+                }
+        }
+        const auto col = static_cast<std::size_t>(c);
+        if (size_[col] == 0) return;
+        --need_[col];
+        cover(c);
+        if (depth_nodes_.size() <= depth) depth_nodes_.resize(depth + 1, 0);
+        for (int r = down_[col]; r != c; r = down_[static_cast<std::size_t>(r)]) {
+            ++depth_nodes_[depth];
+            for (int j = right_[static_cast<std::size_t>(r)]; j != r;
+                 j = right_[static_cast<std::size_t>(j)])
+                take(j);
+            search(depth + 1);
+            for (int j = left_[static_cast<std::size_t>(r)]; j != r;
+                 j = left_[static_cast<std::size_t>(j)])
+                give_back(j);
+        }
+        uncover(c);
+        ++need_[col];
+    }
+
+    Choice choice_;
+    int cells_ = 0;   // columns 1..cells_ are the cells
+    int columns_ = 0; // and cells_ + 1..columns_ the types
+    std::vector<int> left_, right_, up_, down_, column_;
+    std::vector<std::int32_t> size_; // rows left in each column (headers only)
+    std::vector<std::int32_t> need_; // rows still to take in each column (headers only)
+    std::uint64_t packings_ = 0;
+    std::vector<std::uint64_t> depth_nodes_;
+};
+
+int run(const char* path, Links::Choice choice, bool depths) {
+    const auto begin = std::chrono::steady_clock::now();
+    const puzzle::PuzzleRead read = puzzle::read_puzzle_file(path);
+    if (!read.ok()) {
+        std::fprintf(stderr, "%s\n", read.error.text().c_str());
+        return 2;
+    }
+    // In the engine's orientation, so that the lowest empty cell is the one cubepack's
+    // ascending scan would fill; the count is the same either way.
+    Links links(puzzle::normalised_puzzle(*read.puzzle), choice);
+    const std::uint64_t packings = links.count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::printf("packings %llu\nnodes %llu\nseconds %.6f\n",
+                static_cast<unsigned long long>(packings),
+                static_cast<unsigned long long>(links.nodes()), seconds);
+    if (depths)
+        for (std::size_t d = 0; d < links.depth_nodes().size(); ++d)
+            std::printf("depth %zu %llu\n", d + 1,
+                        static_cast<unsigned long long>(links.depth_nodes()[d]));
+    return 0;
+}
+
+} // namespace
+} // namespace cubepack::yardstick
+
+int main(int argc, char** argv) {
+    using Choice = cubepack::yardstick::Links::Choice;
+    Choice choice = Choice::Fewest;
+    bool depths = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "fewest-cell")
+            choice = Choice::FewestCell;
+        else if (word == "first-cell")
+            choice = Choice::FirstCell;
+        else if (word == "depths")
+            depths = true;
+        else
+            argc = 0; // not a word this program knows
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: yardstick FILE [fewest-cell | first-cell] [depths]\n");
+        return 2;
+    }
+    return cubepack::yardstick::run(argv[1], choice, depths);
+}
