@@ -39,30 +39,26 @@ public:
         const int columns = columns_;
         // Node 0 is the root; nodes 1..columns_ the column headers.
         const int headers = columns + 1;
-        left_.resize(static_cast<std::size_t>(headers));
-        right_.resize(static_cast<std::size_t>(headers));
-        up_.resize(static_cast<std::size_t>(headers));
-        down_.resize(static_cast<std::size_t>(headers));
-        column_.resize(static_cast<std::size_t>(headers));
+        node_.resize(static_cast<std::size_t>(headers));
         size_.assign(static_cast<std::size_t>(headers), 0);
         need_.assign(static_cast<std::size_t>(headers), 0);
         int last = 0; // the header list: root, then the primary columns in order
         for (int h = 1; h < headers; ++h) {
             const auto at = static_cast<std::size_t>(h);
-            up_[at] = down_[at] = column_[at] = h;
+            node_[at].up = node_[at].down = node_[at].column = h;
             const bool counted =
                 h > cells && p.pieces[static_cast<std::size_t>(h - cells - 1)].copies > 1;
             if (h > cells) need_[at] = p.pieces[static_cast<std::size_t>(h - cells - 1)].copies;
             if (counted) {
-                left_[at] = right_[at] = h; // off the header list
+                node_[at].left = node_[at].right = h; // off the header list
                 continue;
             }
-            left_[at] = last;
-            right_[static_cast<std::size_t>(last)] = h;
+            node_[at].left = last;
+            node_[static_cast<std::size_t>(last)].right = h;
             last = h;
         }
-        right_[static_cast<std::size_t>(last)] = 0;
-        left_[0] = last;
+        node_[static_cast<std::size_t>(last)].right = 0;
+        node_[0].left = last;
         for (int t = 0; t < types; ++t) {
             const puzzle::PieceType& piece = p.pieces[static_cast<std::size_t>(t)];
             for (puzzle::CellMask m : puzzle::placements(p.box, p.target, piece.cubes)) {
@@ -88,18 +84,18 @@ public:
 
 private:
     void add_row(const std::vector<int>& columns) {
-        const int first = static_cast<int>(left_.size());
+        const int first = static_cast<int>(node_.size());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const int n = first + static_cast<int>(i);
             const int c = columns[i];
             const auto col = static_cast<std::size_t>(c);
-            left_.push_back(i == 0 ? first + static_cast<int>(columns.size()) - 1 : n - 1);
-            right_.push_back(i + 1 == columns.size() ? first : n + 1);
-            up_.push_back(up_[col]);
-            down_.push_back(c);
-            column_.push_back(c);
-            down_[static_cast<std::size_t>(up_[col])] = n;
-            up_[col] = n;
+            node_.push_back({.left = i == 0 ? first + static_cast<int>(columns.size()) - 1 : n - 1,
+                             .right = i + 1 == columns.size() ? first : n + 1,
+                             .up = node_[col].up,
+                             .down = c,
+                             .column = c});
+            node_[static_cast<std::size_t>(node_[col].up)].down = n;
+            node_[col].up = n;
             ++size_[col];
         }
     }
@@ -107,56 +103,56 @@ private:
     // Takes column c off the header list and every row through it off its other columns.
     void cover(int c) {
         const auto col = static_cast<std::size_t>(c);
-        right_[static_cast<std::size_t>(left_[col])] = right_[col];
-        left_[static_cast<std::size_t>(right_[col])] = left_[col];
-        for (int i = down_[col]; i != c; i = down_[static_cast<std::size_t>(i)])
-            for (int j = right_[static_cast<std::size_t>(i)]; j != i;
-                 j = right_[static_cast<std::size_t>(j)]) {
+        node_[static_cast<std::size_t>(node_[col].left)].right = node_[col].right;
+        node_[static_cast<std::size_t>(node_[col].right)].left = node_[col].left;
+        for (int i = node_[col].down; i != c; i = node_[static_cast<std::size_t>(i)].down)
+            for (int j = node_[static_cast<std::size_t>(i)].right; j != i;
+                 j = node_[static_cast<std::size_t>(j)].right) {
                 const auto at = static_cast<std::size_t>(j);
-                up_[static_cast<std::size_t>(down_[at])] = up_[at];
-                down_[static_cast<std::size_t>(up_[at])] = down_[at];
-                --size_[static_cast<std::size_t>(column_[at])];
+                node_[static_cast<std::size_t>(node_[at].down)].up = node_[at].up;
+                node_[static_cast<std::size_t>(node_[at].up)].down = node_[at].down;
+                --size_[static_cast<std::size_t>(node_[at].column)];
             }
     }
 
     // Undoes cover(c), in the reverse order.
     void uncover(int c) {
         const auto col = static_cast<std::size_t>(c);
-        for (int i = up_[col]; i != c; i = up_[static_cast<std::size_t>(i)])
-            for (int j = left_[static_cast<std::size_t>(i)]; j != i;
-                 j = left_[static_cast<std::size_t>(j)]) {
+        for (int i = node_[col].up; i != c; i = node_[static_cast<std::size_t>(i)].up)
+            for (int j = node_[static_cast<std::size_t>(i)].left; j != i;
+                 j = node_[static_cast<std::size_t>(j)].left) {
                 const auto at = static_cast<std::size_t>(j);
-                ++size_[static_cast<std::size_t>(column_[at])];
-                up_[static_cast<std::size_t>(down_[at])] = j;
-                down_[static_cast<std::size_t>(up_[at])] = j;
+                ++size_[static_cast<std::size_t>(node_[at].column)];
+                node_[static_cast<std::size_t>(node_[at].down)].up = j;
+                node_[static_cast<std::size_t>(node_[at].up)].down = j;
             }
-        right_[static_cast<std::size_t>(left_[col])] = c;
-        left_[static_cast<std::size_t>(right_[col])] = c;
+        node_[static_cast<std::size_t>(node_[col].left)].right = c;
+        node_[static_cast<std::size_t>(node_[col].right)].left = c;
     }
 
     // A row's other columns as it is taken: cells and single types covered, a counted type
     // covered only when its last copy is taken.
     void take(int j) {
-        const int c = column_[static_cast<std::size_t>(j)];
+        const int c = node_[static_cast<std::size_t>(j)].column;
         if (--need_[static_cast<std::size_t>(c)] <= 0) cover(c);
     }
     void give_back(int j) {
-        const int c = column_[static_cast<std::size_t>(j)];
+        const int c = node_[static_cast<std::size_t>(j)].column;
         if (need_[static_cast<std::size_t>(c)]++ <= 0) uncover(c);
     }
 
     void search(std::size_t depth) {
-        if (right_[0] == 0) {
+        if (node_[0].right == 0) {
             ++packings_;
             return;
         }
-        int c = right_[0]; // the lowest empty cell (cells come first in the header list)
+        int c = node_[0].right; // the lowest empty cell (cells come first in the header list)
         if (choice_ != Choice::FirstCell) {
             // Headers past end are not candidates; the list ends at the root, 0.
             const int end = choice_ == Choice::FewestCell ? cells_ + 1 : columns_ + 1;
             std::int32_t fewest = size_[static_cast<std::size_t>(c)];
-            for (int h = right_[static_cast<std::size_t>(c)]; h != 0 && h < end && fewest > 0;
-                 h = right_[static_cast<std::size_t>(h)])
+            for (int h = node_[static_cast<std::size_t>(c)].right; h != 0 && h < end && fewest > 0;
+                 h = node_[static_cast<std::size_t>(h)].right)
                 if (size_[static_cast<std::size_t>(h)] < fewest) {
                     fewest = size_[static_cast<std::size_t>(h)];
                     c = h;
@@ -167,14 +163,14 @@ private:
         --need_[col];
         cover(c);
         if (depth_nodes_.size() <= depth) depth_nodes_.resize(depth + 1, 0);
-        for (int r = down_[col]; r != c; r = down_[static_cast<std::size_t>(r)]) {
+        for (int r = node_[col].down; r != c; r = node_[static_cast<std::size_t>(r)].down) {
             ++depth_nodes_[depth];
-            for (int j = right_[static_cast<std::size_t>(r)]; j != r;
-                 j = right_[static_cast<std::size_t>(j)])
+            for (int j = node_[static_cast<std::size_t>(r)].right; j != r;
+                 j = node_[static_cast<std::size_t>(j)].right)
                 take(j);
             search(depth + 1);
-            for (int j = left_[static_cast<std::size_t>(r)]; j != r;
-                 j = left_[static_cast<std::size_t>(j)])
+            for (int j = node_[static_cast<std::size_t>(r)].left; j != r;
+                 j = node_[static_cast<std::size_t>(j)].left)
                 give_back(j);
         }
         uncover(c);
@@ -184,7 +180,11 @@ private:
     Choice choice_;
     int cells_ = 0;   // columns 1..cells_ are the cells
     int columns_ = 0; // and cells_ + 1..columns_ the types
-    std::vector<int> left_, right_, up_, down_, column_;
+    // One node's links together, so that a step through the lists reads one cache line.
+    struct Node {
+        int left = 0, right = 0, up = 0, down = 0, column = 0;
+    };
+    std::vector<Node> node_; // the root, the column headers, then the rows' nodes
     std::vector<std::int32_t> size_; // rows left in each column (headers only)
     std::vector<std::int32_t> need_; // rows still to take in each column (headers only)
     std::uint64_t packings_ = 0;
