@@ -1,9 +1,10 @@
 // The yardstick: a plain dancing-links exact-cover counter of every packing of a puzzle file,
 // to time cubepack's own search against a generic one on the same placements.
-// Usage: yardstick FILE [fewest-cell | first-cell] [depths]
+// Usage: yardstick FILE [fewest-cell | first-cell | fewest-of-K] [depths]
 //   It branches on the column with the fewest rows left, cell or piece; with fewest-cell, on
-//   the empty cell with the fewest; with first-cell, always on the lowest empty cell (to
-//   measure what each choice prunes). depths: print the search nodes of each depth too.
+//   the empty cell with the fewest; with first-cell, always on the lowest empty cell; with
+//   fewest-of-K, on the one with the fewest among the K lowest empty cells (to measure what
+//   each choice prunes). depths: print the search nodes of each depth too.
 // Prints "packings N", "nodes N" (rows tried) and "seconds S" (placements, links and search).
 #include <chrono>
 #include <cstdint>
@@ -26,9 +27,11 @@ namespace {
 // covered the pieces are all down, since they fill the target exactly.
 class Links {
 public:
-    enum class Choice : std::uint8_t { Fewest, FewestCell, FirstCell };
+    enum class Choice : std::uint8_t { Fewest, FewestCell, FirstCell, FewestOfFirst };
 
-    Links(const puzzle::Puzzle& p, Choice choice) : choice_(choice) {
+    // first_cells: the K of FewestOfFirst.
+    Links(const puzzle::Puzzle& p, Choice choice, int first_cells)
+        : choice_(choice), first_cells_(first_cells) {
         int cells = 0;
         std::vector<int> column_of_cell(puzzle::MaxCells, -1);
         for (int c = 0; c < puzzle::MaxCells; ++c)
@@ -147,7 +150,17 @@ private:
             return;
         }
         int c = node_[0].right; // the lowest empty cell (cells come first in the header list)
-        if (choice_ != Choice::FirstCell) {
+        if (choice_ == Choice::FewestOfFirst) {
+            std::int32_t fewest = size_[static_cast<std::size_t>(c)];
+            int seen = 1;
+            for (int h = node_[static_cast<std::size_t>(c)].right;
+                 h != 0 && h <= cells_ && seen < first_cells_ && fewest > 0;
+                 h = node_[static_cast<std::size_t>(h)].right, ++seen)
+                if (size_[static_cast<std::size_t>(h)] < fewest) {
+                    fewest = size_[static_cast<std::size_t>(h)];
+                    c = h;
+                }
+        } else if (choice_ != Choice::FirstCell) {
             // Headers past end are not candidates; the list ends at the root, 0.
             const int end = choice_ == Choice::FewestCell ? cells_ + 1 : columns_ + 1;
             std::int32_t fewest = size_[static_cast<std::size_t>(c)];
@@ -178,6 +191,7 @@ private:
     }
 
     Choice choice_;
+    int first_cells_;
     int cells_ = 0;   // columns 1..cells_ are the cells
     int columns_ = 0; // and cells_ + 1..columns_ the types
     // One node's links together, so that a step through the lists reads one cache line.
@@ -191,7 +205,7 @@ private:
     std::vector<std::uint64_t> depth_nodes_;
 };
 
-int run(const char* path, Links::Choice choice, bool depths) {
+int run(const char* path, Links::Choice choice, int first_cells, bool depths) {
     const auto begin = std::chrono::steady_clock::now();
     const puzzle::PuzzleRead read = puzzle::read_puzzle_file(path);
     if (!read.ok()) {
@@ -200,7 +214,7 @@ int run(const char* path, Links::Choice choice, bool depths) {
     }
     // In the engine's orientation, so that the lowest empty cell is the one cubepack's
     // ascending scan would fill; the count is the same either way.
-    Links links(puzzle::normalised_puzzle(*read.puzzle), choice);
+    Links links(puzzle::normalised_puzzle(*read.puzzle), choice, first_cells);
     const std::uint64_t packings = links.count();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -220,6 +234,7 @@ int run(const char* path, Links::Choice choice, bool depths) {
 int main(int argc, char** argv) {
     using Choice = cubepack::yardstick::Links::Choice;
     Choice choice = Choice::Fewest;
+    int first_cells = 0;
     bool depths = false;
     for (int i = 2; i < argc; ++i) {
         const std::string word = argv[i];
@@ -227,14 +242,19 @@ int main(int argc, char** argv) {
             choice = Choice::FewestCell;
         else if (word == "first-cell")
             choice = Choice::FirstCell;
-        else if (word == "depths")
+        else if (word.starts_with("fewest-of-") && word.size() > 10 && word.size() < 13 &&
+                 word.find_first_not_of("0123456789", 10) == std::string::npos) {
+            choice = Choice::FewestOfFirst;
+            first_cells = std::stoi(word.substr(10));
+            if (first_cells < 1) argc = 0;
+        } else if (word == "depths")
             depths = true;
         else
             argc = 0; // not a word this program knows
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: yardstick FILE [fewest-cell | first-cell] [depths]\n");
+        std::fprintf(stderr, "usage: yardstick FILE [fewest-cell | first-cell | fewest-of-K] [depths]\n");
         return 2;
     }
-    return cubepack::yardstick::run(argv[1], choice, depths);
+    return cubepack::yardstick::run(argv[1], choice, first_cells, depths);
 }
