@@ -4,7 +4,8 @@
 //   It branches on the column with the fewest rows left, cell or piece; with fewest-cell, on
 //   the empty cell with the fewest; with first-cell, always on the lowest empty cell; with
 //   fewest-of-K, on the one with the fewest among the K lowest empty cells (to measure what
-//   each choice prunes). depths: print the search nodes of each depth too.
+//   each choice prunes). depths: print the search nodes of each depth too, and how often
+//   it branched on a cell and on each piece.
 // Prints "packings N", "nodes N" (rows tried) and "seconds S" (placements, links and search).
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,7 @@ public:
             if ((p.target >> c & 1) != 0) column_of_cell[static_cast<std::size_t>(c)] = cells++;
         const int types = static_cast<int>(p.pieces.size());
         cells_ = cells;
+        piece_choices_.assign(p.pieces.size(), 0);
         columns_ = cells + types;
         const int columns = columns_;
         // Node 0 is the root; nodes 1..columns_ the column headers.
@@ -84,6 +86,9 @@ public:
         return n;
     }
     [[nodiscard]] const std::vector<std::uint64_t>& depth_nodes() const { return depth_nodes_; }
+    // The times the search branched on a cell, and on each piece type's column.
+    [[nodiscard]] std::uint64_t cell_choices() const { return cell_choices_; }
+    [[nodiscard]] const std::vector<std::uint64_t>& piece_choices() const { return piece_choices_; }
 
 private:
     void add_row(const std::vector<int>& columns) {
@@ -173,6 +178,10 @@ private:
         }
         const auto col = static_cast<std::size_t>(c);
         if (size_[col] == 0) return;
+        if (c <= cells_)
+            ++cell_choices_;
+        else
+            ++piece_choices_[static_cast<std::size_t>(c - cells_ - 1)];
         --need_[col];
         cover(c);
         if (depth_nodes_.size() <= depth) depth_nodes_.resize(depth + 1, 0);
@@ -203,6 +212,8 @@ private:
     std::vector<std::int32_t> need_; // rows still to take in each column (headers only)
     std::uint64_t packings_ = 0;
     std::vector<std::uint64_t> depth_nodes_;
+    std::uint64_t cell_choices_ = 0;
+    std::vector<std::uint64_t> piece_choices_;
 };
 
 int run(const char* path, Links::Choice choice, int first_cells, bool depths) {
@@ -214,17 +225,24 @@ int run(const char* path, Links::Choice choice, int first_cells, bool depths) {
     }
     // In the engine's orientation, so that the lowest empty cell is the one cubepack's
     // ascending scan would fill; the count is the same either way.
-    Links links(puzzle::normalised_puzzle(*read.puzzle), choice, first_cells);
+    const puzzle::Puzzle normal = puzzle::normalised_puzzle(*read.puzzle);
+    Links links(normal, choice, first_cells);
     const std::uint64_t packings = links.count();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("packings %llu\nnodes %llu\nseconds %.6f\n",
                 static_cast<unsigned long long>(packings),
                 static_cast<unsigned long long>(links.nodes()), seconds);
-    if (depths)
+    if (depths) {
         for (std::size_t d = 0; d < links.depth_nodes().size(); ++d)
             std::printf("depth %zu %llu\n", d + 1,
                         static_cast<unsigned long long>(links.depth_nodes()[d]));
+        // Branchings with at least one row: the columns that did the choosing.
+        std::printf("chose cell %llu\n", static_cast<unsigned long long>(links.cell_choices()));
+        for (std::size_t t = 0; t < normal.pieces.size(); ++t)
+            std::printf("chose piece %c %llu\n", normal.pieces[t].name,
+                        static_cast<unsigned long long>(links.piece_choices()[t]));
+    }
     return 0;
 }
 
