@@ -1,10 +1,11 @@
 // The yardstick: a plain dancing-links exact-cover counter of every packing of a puzzle file,
 // to time cubepack's own search against a generic one on the same placements.
-// Usage: yardstick FILE [fewest-cell | first-cell | fewest-of-K] [depths]
+// Usage: yardstick FILE [fewest-cell | first-cell | fewest-of-K] [dead-pieces] [depths]
 //   It branches on the column with the fewest rows left, cell or piece; with fewest-cell, on
 //   the empty cell with the fewest; with first-cell, always on the lowest empty cell; with
 //   fewest-of-K, on the one with the fewest among the K lowest empty cells (to measure what
-//   each choice prunes). depths: print the search nodes of each depth too, and how often
+//   each choice prunes); dead-pieces: with those, give up a board as soon as a piece that
+//   occurs once has no place left, as the fewest-rows choice does. depths: print the search nodes of each depth too, and how often
 //   it branched on a cell and on each piece.
 // Prints "packings N", "nodes N" (rows tried) and "seconds S" (placements, links and search).
 #include <chrono>
@@ -31,8 +32,8 @@ public:
     enum class Choice : std::uint8_t { Fewest, FewestCell, FirstCell, FewestOfFirst };
 
     // first_cells: the K of FewestOfFirst.
-    Links(const puzzle::Puzzle& p, Choice choice, int first_cells)
-        : choice_(choice), first_cells_(first_cells) {
+    Links(const puzzle::Puzzle& p, Choice choice, int first_cells, bool dead_pieces)
+        : choice_(choice), first_cells_(first_cells), dead_pieces_(dead_pieces) {
         int cells = 0;
         std::vector<int> column_of_cell(puzzle::MaxCells, -1);
         for (int c = 0; c < puzzle::MaxCells; ++c)
@@ -176,6 +177,11 @@ private:
                     c = h;
                 }
         }
+        // A single piece with no row left cannot go down: the choices that branch on cells
+        // alone see that only when they reach it, unless told to look.
+        if (dead_pieces_ && choice_ != Choice::Fewest)
+            for (int h = node_[0].left; h > cells_; h = node_[static_cast<std::size_t>(h)].left)
+                if (size_[static_cast<std::size_t>(h)] == 0) return;
         const auto col = static_cast<std::size_t>(c);
         if (size_[col] == 0) return;
         if (c <= cells_)
@@ -201,6 +207,7 @@ private:
 
     Choice choice_;
     int first_cells_;
+    bool dead_pieces_;
     int cells_ = 0;   // columns 1..cells_ are the cells
     int columns_ = 0; // and cells_ + 1..columns_ the types
     // One node's links together, so that a step through the lists reads one cache line.
@@ -216,7 +223,7 @@ private:
     std::vector<std::uint64_t> piece_choices_;
 };
 
-int run(const char* path, Links::Choice choice, int first_cells, bool depths) {
+int run(const char* path, Links::Choice choice, int first_cells, bool dead_pieces, bool depths) {
     const auto begin = std::chrono::steady_clock::now();
     const puzzle::PuzzleRead read = puzzle::read_puzzle_file(path);
     if (!read.ok()) {
@@ -226,7 +233,7 @@ int run(const char* path, Links::Choice choice, int first_cells, bool depths) {
     // In the engine's orientation, so that the lowest empty cell is the one cubepack's
     // ascending scan would fill; the count is the same either way.
     const puzzle::Puzzle normal = puzzle::normalised_puzzle(*read.puzzle);
-    Links links(normal, choice, first_cells);
+    Links links(normal, choice, first_cells, dead_pieces);
     const std::uint64_t packings = links.count();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -253,6 +260,7 @@ int main(int argc, char** argv) {
     using Choice = cubepack::yardstick::Links::Choice;
     Choice choice = Choice::Fewest;
     int first_cells = 0;
+    bool dead_pieces = false;
     bool depths = false;
     for (int i = 2; i < argc; ++i) {
         const std::string word = argv[i];
@@ -265,14 +273,16 @@ int main(int argc, char** argv) {
             choice = Choice::FewestOfFirst;
             first_cells = std::stoi(word.substr(10));
             if (first_cells < 1) argc = 0;
-        } else if (word == "depths")
+        } else if (word == "dead-pieces")
+            dead_pieces = true;
+        else if (word == "depths")
             depths = true;
         else
             argc = 0; // not a word this program knows
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: yardstick FILE [fewest-cell | first-cell | fewest-of-K] [depths]\n");
+        std::fprintf(stderr, "usage: yardstick FILE [fewest-cell | first-cell | fewest-of-K] [dead-pieces] [depths]\n");
         return 2;
     }
-    return cubepack::yardstick::run(argv[1], choice, first_cells, depths);
+    return cubepack::yardstick::run(argv[1], choice, first_cells, dead_pieces, depths);
 }
