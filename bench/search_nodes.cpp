@@ -28,7 +28,8 @@ NodeTally Nodes; // one thread only
 
 struct CountNodes {
     static void solution() { ++Nodes.packings; }
-    static void enter(Direction, const PieceTable&, CellSet) { ++Nodes.at_depth[++Nodes.depth]; }
+    // Any table and board width: only the step down is counted.
+    static void enter(Direction, const auto&, const auto&) { ++Nodes.at_depth[++Nodes.depth]; }
     static void leave() { --Nodes.depth; }
 };
 

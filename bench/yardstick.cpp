@@ -8,10 +8,12 @@
 //   occurs once has no place left, as the fewest-rows choice does. depths: print the search nodes of each depth too, and how often
 //   it branched on a cell and on each piece.
 // Prints "packings N", "nodes N" (rows tried) and "seconds S" (placements, links and search).
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "puzzle/puzzle_file.h"
@@ -19,6 +21,17 @@
 
 namespace cubepack::yardstick {
 namespace {
+
+// Calls f(cell) for every cell of the mask, lowest first, whether the mask is one word or a
+// wider set with its own walk.
+template <typename Mask, typename F>
+void for_each_cell(const Mask& mask, F&& f) {
+    if constexpr (std::is_integral_v<Mask>) {
+        for (Mask m = mask; m != 0; m &= m - 1) f(std::countr_zero(m));
+    } else {
+        mask.for_each(f);
+    }
+}
 
 // The columns are the target's cells, then one for each piece type. A type that occurs once
 // is a primary column like a cell: exactly one of its rows is taken. A type with copies is
@@ -36,8 +49,7 @@ public:
         : choice_(choice), first_cells_(first_cells), dead_pieces_(dead_pieces) {
         int cells = 0;
         std::vector<int> column_of_cell(puzzle::MaxCells, -1);
-        for (int c = 0; c < puzzle::MaxCells; ++c)
-            if ((p.target >> c & 1) != 0) column_of_cell[static_cast<std::size_t>(c)] = cells++;
+        for_each_cell(p.target, [&](int c) { column_of_cell[static_cast<std::size_t>(c)] = cells++; });
         const int types = static_cast<int>(p.pieces.size());
         cells_ = cells;
         piece_choices_.assign(p.pieces.size(), 0);
@@ -67,10 +79,11 @@ public:
         node_[0].left = last;
         for (int t = 0; t < types; ++t) {
             const puzzle::PieceType& piece = p.pieces[static_cast<std::size_t>(t)];
-            for (puzzle::CellMask m : puzzle::placements(p.box, p.target, piece.cubes)) {
+            for (const puzzle::CellMask& m : puzzle::placements(p.box, p.target, piece.cubes)) {
                 std::vector<int> row;
-                for (; m != 0; m &= m - 1)
-                    row.push_back(column_of_cell[static_cast<std::size_t>(__builtin_ctzll(m))] + 1);
+                for_each_cell(m, [&](int c) {
+                    row.push_back(column_of_cell[static_cast<std::size_t>(c)] + 1);
+                });
                 row.push_back(cells + t + 1);
                 add_row(row);
             }
