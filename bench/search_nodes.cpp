@@ -1,0 +1,87 @@
+// The size of cubepack's search on one puzzle file: every packing counted (--all) on one
+// thread with a sink that also counts the placements put down, in all and at each depth, to
+// set beside the yardstick's nodes (bench/yardstick.cpp).
+// Usage: search_nodes FILE [depths]
+// Prints "packings N", "nodes N" (work items, the split's steps and the search's placements)
+// and "seconds S" (the search of the parts, with the counting sink).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "parallel/packing_job.h"
+#include "parallel/packing_recorder.h"
+#include "parallel/puzzle_job.h"
+#include "puzzle/puzzle_file.h"
+
+namespace cubepack {
+namespace {
+
+// Placements put down at each depth: depth 1 is the work item (the pivot's placement).
+struct NodeTally {
+    std::array<std::uint64_t, MaxPathPieces + 1> at_depth{};
+    std::size_t depth = 0;
+    std::uint64_t packings = 0;
+};
+NodeTally Nodes; // one thread only
+
+struct CountNodes {
+    static void solution() { ++Nodes.packings; }
+    // Any table and board width: only the step down is counted.
+    static void enter(Direction, const auto&, const auto&) { ++Nodes.at_depth[++Nodes.depth]; }
+    static void leave() { --Nodes.depth; }
+};
+
+int run(const char* path, bool depths) {
+    const puzzle::PuzzleRead read = puzzle::read_puzzle_file(path);
+    if (!read.ok()) {
+        std::fprintf(stderr, "%s\n", read.error.text().c_str());
+        return 2;
+    }
+    JobScope scope;
+    scope.puzzle = &*read.puzzle;
+    scope.all = true;
+    const PackingJob job = prepare_puzzle_job(*read.puzzle, scope);
+    const std::size_t item_depth = job.pivot >= 0 ? 1 : 0;
+    // The items and the split's steps are nodes too: a step is new when its part's path so
+    // far differs from the part before's (the parts are in search order).
+    if (item_depth == 1) Nodes.at_depth[1] = job.items.size() - 1; // less the terminator
+    const auto begin = std::chrono::steady_clock::now();
+    const WorkPart* before = nullptr;
+    for (const WorkPart& part : job.parts) {
+        bool same = before != nullptr && before->item == part.item;
+        for (std::int32_t s = 0; s < part.step_count; ++s) {
+            const auto at = static_cast<std::size_t>(s);
+            same = same && s < before->step_count && before->steps[at].cells == part.steps[at].cells &&
+                   before->steps[at].piece == part.steps[at].piece;
+            if (!same) ++Nodes.at_depth[item_depth + at + 1];
+        }
+        before = &part;
+        Nodes.depth = item_depth + static_cast<std::size_t>(part.step_count);
+        search_part<CountNodes>(part);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::uint64_t nodes = 0;
+    for (const std::uint64_t n : Nodes.at_depth) nodes += n;
+    std::printf("packings %llu\nnodes %llu\nseconds %.6f\n",
+                static_cast<unsigned long long>(Nodes.packings),
+                static_cast<unsigned long long>(nodes), seconds);
+    if (depths)
+        for (std::size_t d = 1; d < Nodes.at_depth.size() && Nodes.at_depth[d] != 0; ++d)
+            std::printf("depth %zu %llu\n", d, static_cast<unsigned long long>(Nodes.at_depth[d]));
+    return 0;
+}
+
+} // namespace
+} // namespace cubepack
+
+int main(int argc, char** argv) {
+    const bool depths = argc == 3 && std::string(argv[2]) == "depths";
+    if (argc < 2 || argc > 3 || (argc == 3 && !depths)) {
+        std::fprintf(stderr, "usage: search_nodes FILE [depths]\n");
+        return 2;
+    }
+    return cubepack::run(argv[1], depths);
+}
