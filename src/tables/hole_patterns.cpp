@@ -17,14 +17,6 @@ namespace {
 template <typename Board>
 using PatternScratch = std::array<BasicHolePattern<Board>, HolePatternCapacity>;
 
-bool has_cell(CellSet s, int k) {
-    return !(s & SingleBit64[static_cast<std::size_t>(k)]).empty();
-}
-template <int Words>
-bool has_cell(const WideSet<Words>& s, int k) {
-    return s.test(k);
-}
-
 // Collects the patterns of one placement: each target cell n in [first, last] that p leaves
 // empty while covering one of its neighbours. Cells on the other side of the anchor are
 // already full when the search reaches the anchor, so no hole can open there; cells outside

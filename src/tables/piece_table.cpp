@@ -59,14 +59,6 @@ int highest_cell_by_table(const WideSet<Words>& p) {
     return p.highest();
 }
 
-bool has_cell(CellSet s, int k) {
-    return !(s & SingleBit64[static_cast<std::size_t>(k)]).empty();
-}
-template <int Words>
-bool has_cell(const WideSet<Words>& s, int k) {
-    return s.test(k);
-}
-
 template <typename Board>
 std::int32_t ascending_hint(const Board& shifted, int s) {
     int h = s + 1;

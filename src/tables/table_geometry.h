@@ -6,6 +6,16 @@
 
 namespace cubepack {
 
+// Whether position k of a board is full: by table lookup on one word, as the built-in
+// build has always done, and by the word's bit on a wider board.
+inline bool has_cell(CellSet s, int k) {
+    return !(s & SingleBit64[static_cast<std::size_t>(k)]).empty();
+}
+template <int Words>
+bool has_cell(const WideSet<Words>& s, int k) {
+    return s.test(k);
+}
+
 // A box of cells cells, numbered x + X*y + X*Y*z, on a board of Board's width (one word:
 // up to 64 cells). The ascending side shifts every cell by the board's positions minus
 // cells, so that its board always ends at the board's last bit and its last 32 positions
