@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,9 @@ Counted count(const std::string& puzzle, const std::vector<std::string>& options
 // Reduced on one worker and on three, by the method the puzzle takes (when one is given, that
 // one), and every packing on two.
 void expect_counts(const std::string& puzzle, std::uint64_t all, std::uint64_t orbits,
-                   const std::string& method = "") {
-    for (const char* workers : {"1", "3"}) {
+                   const std::string& method = "",
+                   std::initializer_list<const char*> worker_counts = {"1", "3"}) {
+    for (const char* workers : worker_counts) {
         const Counted reduced = count(puzzle, {"-j", workers});
         EXPECT_EQ(reduced.total, orbits) << puzzle << ", -j " << workers;
         EXPECT_NE(reduced.method, "all") << puzzle;
@@ -156,10 +158,11 @@ TEST(BigPuzzlesTest, ListOfAWideBoardIsTakenByCheck) {
     EXPECT_EQ(run.err, "");
 }
 
-// Every type has copies: no symmetry piece, so the reduced count is Burnside's.
+// Every type has copies: no symmetry piece, so the reduced count is Burnside's. One worker
+// count is enough here: the boards across the word boundaries above run on one and on three.
 TEST(BigPuzzlesTest, ExamplesCountAsDocumentedSlow) {
     for (const Documented& d : examples::Tilings)
-        expect_counts(example(d.file), d.all, d.orbits, "burnside");
+        expect_counts(example(d.file), d.all, d.orbits, "burnside", {"2"});
 }
 
 TEST(BigPuzzlesTest, ListOfTheManyTypesIsTakenByCheckSlow) {

@@ -201,7 +201,7 @@ TEST(WideExamplesTest, ManyTypesGiveTheirDocumentedCountByTheReferenceCounter) {
 // milliseconds.
 TEST(WideExamplesTest, TilingsGiveTheirDocumentedCountsByTheReferenceCounterSlow) {
     for (const Documented& d : Tilings) {
-        if (d.all > 2000000) continue;
+        if (d.all > 1300000) continue; // the two smallest: the transfer matrix checks them all
         const WideExample e = read_wide_example(d.file);
         const puzzle::ReferenceCount c = puzzle::reference_count(e.box, e.target, e.pieces);
         EXPECT_EQ(c.all, d.all) << d.file;
