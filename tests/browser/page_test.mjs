@@ -125,22 +125,29 @@ async function open(browser, page) {
     }
   });
   await tab.setOfflineMode(true);
+  // The canvas's pixels, as the page's own 2-D canvas reads them back: one reader for every
+  // check that looks at the picture, put into the page by the test, not by the page.
+  await tab.evaluateOnNewDocument(() => {
+    window.canvasImage = () => {
+      const canvas = document.querySelector('#view canvas');
+      const copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      const g = copy.getContext('2d');
+      g.drawImage(canvas, 0, 0);
+      return g.getImageData(0, 0, copy.width, copy.height);
+    };
+  });
   await tab.goto(self, { waitUntil: 'load' });
   return { tab, problems, outside };
 }
 
 const pageState = (tab) => tab.evaluate(() => window.cubepackPage.state());
 
-// The canvas's pixels, as the page's own 2-D canvas reads them back.
+// A digest of the canvas's pixels.
 async function canvasDigest(tab) {
   return tab.evaluate(() => {
-    const canvas = document.querySelector('#view canvas');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const g = copy.getContext('2d');
-    g.drawImage(canvas, 0, 0);
-    const pixels = g.getImageData(0, 0, copy.width, copy.height).data;
+    const pixels = window.canvasImage().data;
     let h = 2166136261;
     for (let i = 0; i < pixels.length; i += 7) h = Math.imul(h ^ pixels[i], 16777619) >>> 0;
     return h;
@@ -150,13 +157,8 @@ async function canvasDigest(tab) {
 // For each point, the share of the 5 x 5 pixels around it within a few levels of the colour.
 async function colourShares(tab, probes) {
   return tab.evaluate((probes) => {
+    const image = window.canvasImage();
     const canvas = document.querySelector('#view canvas');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const g = copy.getContext('2d');
-    g.drawImage(canvas, 0, 0);
-    const image = g.getImageData(0, 0, copy.width, copy.height);
     const scale = canvas.width / canvas.getBoundingClientRect().width;
     return probes.map(({ point, colour }) => {
       const p = window.cubepackPage.screenPoint(point[0], point[1], point[2]);
@@ -235,13 +237,7 @@ async function layerColours(tab, page, line, mode) {
 async function pieceCentres(tab) {
   return tab.evaluate(() => {
     const data = JSON.parse(document.getElementById('cubepack-data').textContent);
-    const canvas = document.querySelector('#view canvas');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const g = copy.getContext('2d');
-    g.drawImage(canvas, 0, 0);
-    const image = g.getImageData(0, 0, copy.width, copy.height);
+    const image = window.canvasImage();
     const shades = [1, 0.86, 0.72];
     const keys = new Map();
     data.pieces.forEach((p, index) => {
