@@ -18,6 +18,7 @@
 #include "cli/progress_line.h"
 #include "cli/provenance.h"
 #include "cli/tracked_run.h"
+#include "parallel/job_estimate.h"
 #include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::cli {
@@ -28,13 +29,22 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
                       std::optional<ProgressLine>& line) {
     const auto begin = std::chrono::steady_clock::now();
     journal::JobIdentity identity;
+    bool reflections = false;
     TrackedRun tracked;
     try {
         const PackingJob job = prepare_job(options.job.scope);
         identity = job_identity(options.job.scope, job);
+        reflections = job.reflections;
         const ResultTask task = [&job](std::uint32_t part) { return part_result(job, part); };
-        tracked =
-            run_tracked(identity, hand_out_order(job.parts), task, pool, options.tracking, begin);
+        // The progress line weighs the parts as a plain count's does (count_job).
+        PoolOptions weighted = pool;
+        std::vector<std::uint64_t> weights;
+        if (weighted.tick) {
+            weights = progress_weights(estimate_job(job));
+            weighted.weights = weights;
+        }
+        tracked = run_tracked(identity, hand_out_order(job.parts), task, weighted,
+                              options.tracking, begin);
     } catch (const journal::InputError& e) {
         if (line) line->clear();
         return report_input_error(e);
@@ -42,8 +52,8 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
     if (line) line->clear();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
     return write_output(
-        tracked_count_report(identity, tracked, seconds.count(), options.tracking, options.json,
-                             puzzle_label(options.job.puzzle)));
+        tracked_count_report(identity, reflections, tracked, seconds.count(), options.tracking,
+                             options.json, puzzle_label(options.job.puzzle)));
 }
 
 } // namespace
@@ -53,21 +63,12 @@ int run_count(CountOptions options) {
     PoolOptions pool;
     pool.workers = options.job.workers;
     std::optional<ProgressLine> line;
-    if (progress_wanted(options.progress, STDERR_FILENO)) {
-        install_interrupt_cleanup();
-        line.emplace(stderr);
-        const auto begin = std::chrono::steady_clock::now();
-        pool.tick = [&line, begin](const PoolProgress& p) {
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-            line->show({p.parts_done, p.parts_total, p.packings, elapsed.count()});
-        };
-    }
+    pool.tick = start_progress(options.progress, line);
     if (options.tracking.any()) return run_tracked_count(options, pool, line);
     const CountRun run = count_packings(pool, options.job.scope);
     if (line) line->clear();
     if (options.json) {
         nlohmann::ordered_json out = count_json(run, puzzle_label(options.job.puzzle));
-        out["reflections"] = run.reflections;
         out["provenance"] = provenance_json(read_host_provenance());
         return write_output(out.dump(2) + "\n");
     }

@@ -35,6 +35,7 @@ nlohmann::ordered_json count_json(const CountRun& run, const std::string& puzzle
     out["puzzle"] = puzzle;
     out["method"] = method_name(run.method);
     out["group_order"] = run.group_order;
+    out["reflections"] = run.reflections;
     if (run.method == CountMethod::Burnside) out["fixed"] = run.fixed;
     return out;
 }

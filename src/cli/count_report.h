@@ -15,8 +15,8 @@ double packings_per_second(const CountRun& run);
 std::string format_count_line(const CountRun& run);
 
 // total, seconds, rate, workers, parts, per worker its parts, packings and busy seconds, the
-// puzzle, the counting method and the order of its rotation group (with Burnside, the fixed
-// packings of each rotation).
+// puzzle, the counting method, the order of its counting group and whether that holds mirror
+// maps (with Burnside, the fixed packings of each rotation).
 nlohmann::ordered_json count_json(const CountRun& run, const std::string& puzzle);
 
 } // namespace cubepack::cli

@@ -33,6 +33,7 @@ struct MergeOptions {
 struct Recount {
     std::uint64_t seed = 0;
     std::vector<std::uint32_t> parts;
+    bool reflections = false; // whether the job's counting group holds mirror maps
 };
 
 // The journals none of whose runs ended (a run stopped after its last part, before its time
@@ -62,6 +63,9 @@ nlohmann::ordered_json merge_json(const journal::MergeOutcome& merged,
     out["fingerprint"] = journal::fingerprint_text(merged.identity.fingerprint);
     out["method"] = merged.identity.method;
     out["group_order"] = merged.identity.group_order;
+    // The inputs do not say whether the group holds mirror maps; the job that --recount
+    // builds does.
+    out["reflections"] = recount ? nlohmann::ordered_json(recount->reflections) : nullptr;
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     for (const journal::ResultInput& in : inputs)
         files.push_back({{"file", in.name},
@@ -103,6 +107,7 @@ std::vector<std::string> recount_parts(const MergeOptions& options,
                                   ") is not the inputs' (" +
                                   journal::fingerprint_text(merged.identity.fingerprint) +
                                   "): give the --puzzle and --all the inputs were counted with");
+    recount.reflections = job.reflections;
     std::vector<std::string> problems = journal::misplaced_parts(inputs, hand_out_order(job.parts));
     if (!problems.empty()) return problems;
 

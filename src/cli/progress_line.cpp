@@ -115,14 +115,23 @@ bool progress_wanted(ProgressMode mode, int fd) {
     return ::isatty(fd) == 1;
 }
 
+ProgressSnapshot progress_snapshot(const PoolProgress& pool, double elapsed_seconds) {
+    return {pool.parts_done, pool.parts_total, pool.packings, elapsed_seconds,
+            pool.work_done,  pool.work_total,  pool.seconds};
+}
+
 std::string format_progress(const ProgressSnapshot& snapshot) {
+    const bool weighed = snapshot.work_total > 0;
+    const std::uint64_t done = weighed ? snapshot.work_done : snapshot.parts_done;
+    const std::uint64_t total = weighed ? snapshot.work_total : snapshot.parts_total;
+    // A snapshot without the search's own time (a caller that only times the whole run)
+    // scales that instead.
+    const double seconds = weighed ? snapshot.search_seconds : snapshot.elapsed_seconds;
     std::string left = "?";
-    if (snapshot.parts_done > 0) {
-        const std::uint64_t parts_left = snapshot.parts_total > snapshot.parts_done
-                                             ? snapshot.parts_total - snapshot.parts_done
-                                             : 0;
-        left = "~" + clock_text(snapshot.elapsed_seconds * static_cast<double>(parts_left) /
-                                static_cast<double>(snapshot.parts_done));
+    if (snapshot.parts_done > 0 && done > 0) {
+        const std::uint64_t work_left = total > done ? total - done : 0;
+        left = "~" + clock_text(seconds * static_cast<double>(work_left) /
+                                static_cast<double>(done));
     }
     return "  " + std::to_string(snapshot.parts_done) + "/" + std::to_string(snapshot.parts_total) +
            " parts  " + std::to_string(snapshot.packings) +
@@ -154,6 +163,17 @@ void ProgressLine::clear() {
     std::fflush(out_);
     showing_ = false;
     if (fd_ >= 0) showing_fd = -1;
+}
+
+ProgressTick start_progress(ProgressMode mode, std::optional<ProgressLine>& line) {
+    if (!progress_wanted(mode, STDERR_FILENO)) return {};
+    install_interrupt_cleanup();
+    line.emplace(stderr);
+    const auto begin = std::chrono::steady_clock::now();
+    return [&line, begin](const PoolProgress& p) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        line->show(progress_snapshot(p, elapsed.count()));
+    };
 }
 
 void install_interrupt_cleanup() {

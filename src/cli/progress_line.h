@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "parallel/part_pool.h"
+
 namespace CLI {
 class App;
 class Option;
@@ -31,12 +33,21 @@ struct ProgressSnapshot {
     std::uint64_t parts_done = 0;
     std::uint64_t parts_total = 0;
     std::uint64_t packings = 0;   // found so far
-    double elapsed_seconds = 0.0; // since the search began
+    double elapsed_seconds = 0.0; // since the run began, its tables' build too
+    // The estimated work of the parts done and of all the run's parts (0: weigh each part
+    // as one), and the time the parts have run, which the work done took.
+    std::uint64_t work_done = 0;
+    std::uint64_t work_total = 0;
+    double search_seconds = 0.0;
 };
+
+// The snapshot of a pool's progress, elapsed_seconds since the run began.
+ProgressSnapshot progress_snapshot(const PoolProgress& pool, double elapsed_seconds);
 
 // One line without a line break, such as
 // "  1234/8000 parts  153,210 packings  00:12 elapsed  ~00:31 left". What is left is the
-// elapsed time scaled by the parts left over the parts done ("?" before the first part).
+// search time so far scaled by the work left over the work done, by the parts' estimated
+// work where the snapshot has it, else by the parts ("?" before the first part is done).
 // Times read mm:ss, or h:mm:ss from an hour on, and stop at 99:59:59.
 std::string format_progress(const ProgressSnapshot& snapshot);
 
@@ -61,6 +72,11 @@ private:
     int fd_; // the stream's descriptor, or -1 for a stream without one
     bool showing_ = false;
 };
+
+// Where mode wants a line on standard error: installs the interrupt cleanup, makes the line in
+// `line` and returns the pool tick that shows it, with the time elapsed from this call on.
+// Otherwise returns no tick. Call from the main thread before any worker starts.
+ProgressTick start_progress(ProgressMode mode, std::optional<ProgressLine>& line);
 
 // The bytes that rewrite and erase the line: back to its start, then erase to its end.
 inline constexpr std::string_view LineStart = "\r";

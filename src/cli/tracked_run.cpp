@@ -96,13 +96,15 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
     return run;
 }
 
-std::string tracked_count_report(const journal::JobIdentity& identity, const TrackedRun& run,
+std::string tracked_count_report(const journal::JobIdentity& identity, bool reflections,
+                                 const TrackedRun& run,
                                  double seconds, const TrackingOptions& tracking, bool json,
                                  const std::string& puzzle) {
     const int workers = static_cast<int>(run.pool.workers.size());
     if (tracking.shard) {
         if (json) {
             nlohmann::ordered_json extra;
+            extra["reflections"] = reflections;
             extra["resumed_parts"] = run.resumed;
             extra["provenance"] = provenance_json(read_host_provenance());
             return journal::shard_result_text(
@@ -127,14 +129,34 @@ std::string tracked_count_report(const journal::JobIdentity& identity, const Tra
     whole.parts = identity.part_count;
     whole.pool = run.pool;
     whole.group_order = static_cast<std::size_t>(identity.group_order);
+    whole.reflections = reflections;
     whole.method = puzzle::parse_method(identity.method).value_or(CountMethod::PieceClasses);
     // The total above came from these same sums, so they are there.
     if (whole.method == CountMethod::Burnside)
         whole.fixed = journal::fixed_by_rotation(identity, run.results).value();
-    if (!json) return format_count_line(whole) + "\n";
+    // What this run itself did, apart from the parts the journal already held: with Burnside,
+    // the packings its search found, before they are divided into orbits.
+    const std::size_t run_parts = run.results.size() - run.resumed;
+    const double run_rate =
+        seconds > 0.0 ? static_cast<double>(run.pool.total) / seconds : 0.0;
+    if (!json) {
+        if (run.resumed == 0) return format_count_line(whole) + "\n";
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "%llu packing%s in %.3f s on %d worker%s, resumed: %zu of %zu parts from "
+                      "the journal; this run: %zu parts, %llu packings, %.0f per second\n",
+                      static_cast<unsigned long long>(whole.total), whole.total == 1 ? "" : "s",
+                      seconds, workers, workers == 1 ? "" : "s", run.resumed,
+                      identity.part_count, run_parts,
+                      static_cast<unsigned long long>(run.pool.total), run_rate);
+        return line;
+    }
     nlohmann::ordered_json out = count_json(whole, puzzle);
     out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);
     out["resumed_parts"] = run.resumed;
+    out["run_parts"] = run_parts;
+    out["run_packings"] = run.pool.total;
+    out["run_rate"] = run_rate;
     out["provenance"] = provenance_json(read_host_provenance());
     return out.dump(2) + "\n";
 }

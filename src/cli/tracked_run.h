@@ -58,8 +58,11 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
 // (journal::ShardResult with the provenance), else one line of what it counted. Without a
 // shard: the total, as count's line or JSON with the fingerprint and the parts resumed.
 // Throws std::runtime_error when the parts' counts do not add up to a whole total.
-// puzzle is what the JSON names the puzzle by.
-std::string tracked_count_report(const journal::JobIdentity& identity, const TrackedRun& run,
+// puzzle is what the JSON names the puzzle by; reflections, whether the job's counting group
+// holds mirror maps, which its identity does not say. A run that resumed a journal says so:
+// how many parts the journal held, and the rate of this run's own parts.
+std::string tracked_count_report(const journal::JobIdentity& identity, bool reflections,
+                                 const TrackedRun& run,
                                  double seconds, const TrackingOptions& tracking, bool json,
                                  const std::string& puzzle);
 

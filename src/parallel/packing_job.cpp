@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "parallel/job_estimate.h"
 #include "parallel/packing_recorder.h"
 #include "parallel/puzzle_job.h"
 
@@ -38,7 +39,15 @@ CountRun count_job(const PackingJob& job, const PoolOptions& options) {
                      : std::span<std::uint64_t>();
         return count_job_part(job, part, row);
     };
-    run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, options);
+    // A progress line weighs the parts by their estimated work: the heaviest go first, so
+    // the parts done alone would make the time left look far longer than it is.
+    PoolOptions weighted = options;
+    std::vector<std::uint64_t> weights;
+    if (weighted.tick && weighted.weights.empty()) {
+        weights = progress_weights(estimate_job(job));
+        weighted.weights = weights;
+    }
+    run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, weighted);
     run.total = run.pool.total;
     if (burnside) {
         run.fixed.assign(run.group_order, 0);

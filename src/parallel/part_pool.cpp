@@ -29,6 +29,8 @@ struct PoolState {
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> parts_done{0};
     std::atomic<std::uint64_t> packings{0};
+    std::span<const std::uint64_t> weights;
+    std::atomic<std::uint64_t> work_done{0};
 
     std::mutex lock; // guards what follows: touched once per worker, never per part
     std::condition_variable all_done;
@@ -59,6 +61,8 @@ void worker_main(PoolState& state, WorkerReport& report) {
             report.packings += found;
             state.packings.fetch_add(found, std::memory_order_relaxed);
             state.parts_done.fetch_add(1, std::memory_order_relaxed);
+            state.work_done.fetch_add(state.weights.empty() ? 1 : state.weights[part],
+                                      std::memory_order_relaxed);
         }
     } catch (...) {
         state.fail(std::current_exception());
@@ -77,6 +81,9 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
     result.part_packings.assign(part_count, 0);
     result.workers.resize(static_cast<std::size_t>(options.workers));
     PoolState state(order, task, result.part_packings);
+    state.weights = options.weights;
+    std::uint64_t work_total = 0;
+    for (const std::uint32_t part : order) work_total += state.weights.empty() ? 1 : state.weights[part];
 
     std::vector<std::thread> threads;
     threads.reserve(result.workers.size());
@@ -98,7 +105,9 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
                                         [&] { return state.finished == started; })) {
             guard.unlock();
             options.tick({state.parts_done.load(std::memory_order_relaxed), order.size(),
-                          state.packings.load(std::memory_order_relaxed)});
+                          state.packings.load(std::memory_order_relaxed),
+                          state.work_done.load(std::memory_order_relaxed), work_total,
+                          seconds_between(state.started, Clock::now())});
             guard.lock();
         }
     }

@@ -24,6 +24,11 @@ struct PoolProgress {
     std::uint64_t parts_done = 0;
     std::uint64_t parts_total = 0;
     std::uint64_t packings = 0;
+    // The estimated work of the parts done and of all the pool's parts (PoolOptions::weights;
+    // without weights, each part weighs one), and the time since the pool started.
+    std::uint64_t work_done = 0;
+    std::uint64_t work_total = 0;
+    double seconds = 0.0;
 };
 
 struct PoolResult {
@@ -41,6 +46,9 @@ struct PoolOptions {
     int workers = 1;
     ProgressTick tick;                         // none: the calling thread only waits
     std::chrono::milliseconds tick_every{100}; // at most ten updates a second
+    // Each part's estimated work, by part number, for the progress the ticks see; empty:
+    // every part weighs one. Must outlive the run.
+    std::span<const std::uint64_t> weights;
 };
 
 // Contract: runs task once for every part number in order (a permutation of 0..part_count-1),
