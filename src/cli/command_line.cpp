@@ -18,6 +18,7 @@
 #include "cli/bench_command.h"
 #include "cli/check_command.h"
 #include "cli/count_command.h"
+#include "cli/info_command.h"
 #include "cli/list_command.h"
 #include "cli/merge_command.h"
 #include "cli/output.h"
@@ -94,6 +95,7 @@ int run_command_line(int argc, const char* const* argv) {
     add_check_command(app, commands);
     add_show_command(app, commands);
     add_merge_command(app, commands);
+    add_info_command(app, commands);
 
     try {
         app.parse(argc, argv);
@@ -121,7 +123,7 @@ int run_command_line(int argc, const char* const* argv) {
 
     for (const auto& [sub, runner] : commands)
         if (sub->parsed()) return run_subcommand(runner);
-    return usage_error(app, "a subcommand is required (count, bench, list, show, check or merge)");
+    return usage_error(app, "a subcommand is required (count, bench, list, show, check, merge or info)");
 }
 
 } // namespace cubepack::cli

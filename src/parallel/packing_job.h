@@ -48,6 +48,16 @@ struct PackingJob {
     // the engine's orientation, and its lines are written in the file's own cell order.
     std::vector<int> file_cell;
 
+    // What the tables hold, for a dry run that reports them: for each type in the job's order,
+    // its placements inside the target and those filed for the search (for the symmetry type,
+    // one per rotation class); whether the search counts the pieces left rather than taking
+    // their graph; the tables' bytes and the board's width in 64-bit words.
+    std::vector<std::size_t> placements;
+    std::vector<std::size_t> filed_placements;
+    bool counted = false;
+    std::size_t table_bytes = 0;
+    int board_words = 1;
+
     // A puzzle file's own tables (of the board's width) and work list; when there is no
     // pivot, the one work item is the empty board, with no cells.
     std::shared_ptr<const void> tables;

@@ -145,6 +145,12 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         seeds.push_back(seed);
     }
     job.parts = split_seeds(seeds, scope.split_depth);
+    for (std::size_t t = 0; t < layout.types.size(); ++t) {
+        job.placements.push_back(layout.types[t].placements.size());
+        job.filed_placements.push_back(tables->placements(static_cast<int>(t)).size());
+    }
+    job.counted = tables->counted();
+    job.table_bytes = tables->bytes_used();
     job.tables = std::move(held);
 }
 
@@ -190,7 +196,8 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     layout.count_pieces = scope.count_pieces;
 
     // 2 and 3 on the narrowest board that holds the box (the reader refuses larger boxes).
-    switch (board_words_for(cells)) {
+    job.board_words = board_words_for(cells);
+    switch (job.board_words) {
     case 1: prepare_on_board<CellSet>(job, puzzle, layout, scope); break;
     case 2: prepare_on_board<Board2>(job, puzzle, layout, scope); break;
     case 4: prepare_on_board<Board4>(job, puzzle, layout, scope); break;

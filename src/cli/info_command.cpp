@@ -1,0 +1,226 @@
+// `cubepack info`: the puzzle as read and as the engine numbers it, and the job a count makes.
+#include "cli/info_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "cli/job_options.h"
+#include "cli/number_option.h"
+#include "cli/output.h"
+#include "parallel/job_estimate.h"
+#include "parallel/packing_job.h"
+#include "puzzle/builtin_puzzle.h"
+#include "puzzle/puzzle_geometry.h"
+
+namespace cubepack::cli {
+namespace {
+
+struct InfoOptions {
+    PuzzleChoice puzzle;
+    JobScope scope;
+    bool json = false;
+};
+
+nlohmann::ordered_json box_json(puzzle::BoxSize box) {
+    return {{"x", box.x}, {"y", box.y}, {"z", box.z}};
+}
+
+std::string box_text(const nlohmann::ordered_json& box) {
+    return std::to_string(box["x"].get<int>()) + " x " + std::to_string(box["y"].get<int>()) +
+           " x " + std::to_string(box["z"].get<int>());
+}
+
+// A piece by its name in the file, or null for none.
+nlohmann::ordered_json piece_name(const puzzle::Puzzle& puzzle, const std::vector<int>& file_type,
+                                  std::int32_t job_type) {
+    if (job_type < 0) return nullptr;
+    const auto t = static_cast<std::size_t>(file_type[static_cast<std::size_t>(job_type)]);
+    return std::string(1, puzzle.pieces[t].name);
+}
+
+std::string bytes_text(std::size_t bytes) {
+    char text[32];
+    if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+    else
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int run_info(InfoOptions& options) {
+    if (const int status = load_puzzle(options.puzzle, options.scope); status != ExitSuccess)
+        return status;
+    const nlohmann::ordered_json info = job_info(options.puzzle, options.scope);
+    return write_output(options.json ? info.dump(2) + "\n" : format_job_info(info));
+}
+
+} // namespace
+
+nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scope) {
+    const auto begin = std::chrono::steady_clock::now();
+    const PackingJob job = prepare_job(scope);
+    const JobEstimate estimate = estimate_job(job);
+    const journal::JobIdentity identity = job_identity(scope, job);
+
+    // The built-in tables keep the file's types in its order; a puzzle file's job takes them
+    // in the order of its normal form.
+    const puzzle::Puzzle& given = scope.puzzle != nullptr ? *scope.puzzle : puzzle::builtin_puzzle();
+    std::vector<int> file_type(given.pieces.size());
+    if (scope.puzzle != nullptr)
+        file_type = puzzle::normal_order(given);
+    else
+        std::iota(file_type.begin(), file_type.end(), 0);
+    std::vector<std::size_t> job_type(given.pieces.size());
+    for (std::size_t t = 0; t < file_type.size(); ++t)
+        job_type[static_cast<std::size_t>(file_type[t])] = t;
+
+    const std::vector<puzzle::Rotation> turns = puzzle::piece_turns(given);
+    nlohmann::ordered_json pieces = nlohmann::ordered_json::array();
+    for (std::size_t t = 0; t < given.pieces.size(); ++t) {
+        const puzzle::PieceType& p = given.pieces[t];
+        pieces.push_back({{"name", std::string(1, p.name)},
+                          {"cells", p.size()},
+                          {"copies", p.copies},
+                          {"orientations", puzzle::orientations(p.cubes, turns).size()},
+                          {"placements", job.placements[job_type[t]]},
+                          {"filed_placements", job.filed_placements[job_type[t]]}});
+    }
+    const puzzle::BoxSize engine_box =
+        scope.as_filed || scope.puzzle == nullptr
+            ? given.box
+            : puzzle::turned_box(puzzle::engine_turn(given), given.box);
+    const std::size_t items = job.items.size() - 1; // less the terminator
+
+    nlohmann::ordered_json out;
+    out["puzzle"] = puzzle_label(choice);
+    out["box"] = box_json(given.box);
+    out["fills_box"] = given.fills_box();
+    out["cells"] = given.target.count();
+    out["engine_box"] = box_json(engine_box);
+    out["board_words"] = job.board_words;
+    out["piece_types"] = given.pieces.size();
+    out["piece_count"] = given.piece_count();
+    out["pieces"] = pieces;
+    out["rules"] = {{"mirror_packings", given.rules.mirror_packings},
+                    {"mirror_pieces", given.rules.mirror_pieces},
+                    {"one_sided", given.rules.one_sided}};
+    out["method"] = method_name(job.method);
+    out["group_order"] = job.rotations.size();
+    out["reflections"] = job.reflections;
+    out["symmetry_piece"] = piece_name(given, file_type, job.symmetry);
+    out["pivot"] = piece_name(given, file_type, job.pivot);
+    out["pieces_left"] = job.counted ? "counted" : "graph";
+    out["work_items"] = scope.items == 0 ? items : std::min<std::size_t>(items, scope.items);
+    out["split_depth"] = scope.split_depth;
+    out["parts"] = job.parts.size();
+    out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);
+    out["table_bytes"] = job.table_bytes;
+    out["estimated_work"] = estimate.total_effort;
+    out["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return out;
+}
+
+std::string format_job_info(const nlohmann::ordered_json& info) {
+    std::string text;
+    const auto line = [&text](const char* label, const std::string& value) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%-14s", label);
+        text += head + value + "\n";
+    };
+    const auto yes_no = [](const nlohmann::ordered_json& flag) { return flag.get<bool>(); };
+
+    line("puzzle", info["puzzle"].get<std::string>());
+    line("box", box_text(info["box"]) + " as written, " +
+                    (yes_no(info["fills_box"]) ? "filled: " : "a shape of ") +
+                    plural(info["cells"].get<std::uint64_t>(), "cell", "cells"));
+    line("engine", box_text(info["engine_box"]) + " (the cells' order), a board of " +
+                       plural(info["board_words"].get<std::uint64_t>(), "word", "words"));
+
+    std::string rules;
+    for (const auto& [key, name] : {std::pair{"mirror_packings", "mirror packings"},
+                                    std::pair{"mirror_pieces", "mirror pieces"},
+                                    std::pair{"one_sided", "one-sided"}})
+        if (yes_no(info["rules"][key])) rules += (rules.empty() ? "" : ", ") + std::string(name);
+    line("rules", rules.empty() ? "none (pieces turn freely, rotated packings count once)"
+                                : rules);
+
+    text += "\n";
+    line("pieces", plural(info["piece_types"].get<std::uint64_t>(), "type", "types") + ", " +
+                       plural(info["piece_count"].get<std::uint64_t>(), "piece", "pieces"));
+    char row[160];
+    std::snprintf(row, sizeof row, "  %-5s %6s %7s %13s %11s %8s\n", "name", "cells", "copies",
+                  "orientations", "placements", "filed");
+    text += row;
+    for (const auto& p : info["pieces"]) {
+        std::snprintf(row, sizeof row, "  %-5s %6d %7d %13d %11llu %8llu\n",
+                      p["name"].get<std::string>().c_str(), p["cells"].get<int>(),
+                      p["copies"].get<int>(), p["orientations"].get<int>(),
+                      static_cast<unsigned long long>(p["placements"].get<std::uint64_t>()),
+                      static_cast<unsigned long long>(p["filed_placements"].get<std::uint64_t>()));
+        text += row;
+    }
+
+    text += "\n";
+    const std::string method = info["method"].get<std::string>();
+    const std::uint64_t order = info["group_order"].get<std::uint64_t>();
+    const std::string group =
+        "a group of " + plural(order, "map", "maps") +
+        (yes_no(info["reflections"]) ? ", mirror maps among them" : ", rotations only");
+    if (method == "symmetry-piece")
+        line("counting", "symmetry piece (one placement of it per class under " + group + ")");
+    else if (method == "burnside")
+        line("counting", "Burnside's lemma (every packing searched, averaged over " + group + ")");
+    else
+        line("counting", "all (every packing, its copies under " + group + " too)");
+    if (!info["symmetry_piece"].is_null()) {
+        std::uint64_t classes = 0;
+        for (const auto& p : info["pieces"])
+            if (p["name"] == info["symmetry_piece"]) classes = p["filed_placements"].get<std::uint64_t>();
+        line("symmetry", "piece " + info["symmetry_piece"].get<std::string>() + ", " +
+                             plural(classes, "class representative", "class representatives"));
+    } else {
+        line("symmetry", "none");
+    }
+    line("pivot", info["pivot"].is_null()
+                      ? "none (every type has copies: the empty board is the one work item)"
+                      : "piece " + info["pivot"].get<std::string>() +
+                            " (its placements are the work items)");
+    line("search", info["pieces_left"] == "graph" ? "the piece-set graph of the pieces left"
+                                                  : "counts of the pieces left (no graph)");
+    line("work", plural(info["work_items"].get<std::uint64_t>(), "item", "items") + ", " +
+                     plural(info["parts"].get<std::uint64_t>(), "part", "parts") + " (" +
+                     plural(info["split_depth"].get<std::uint64_t>(), "step", "steps") +
+                     " below each item)");
+    line("fingerprint", info["fingerprint"].get<std::string>());
+    line("tables", bytes_text(info["table_bytes"].get<std::size_t>()));
+    line("estimate", std::to_string(info["estimated_work"].get<std::uint64_t>()) +
+                         " (the parts' summed estimated work, a relative figure)");
+    return text;
+}
+
+void add_info_command(CLI::App& app, CommandTable& commands) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "info", "Say what a count of the puzzle would do: its pieces, method, parts and work, "
+                "without searching");
+    add_puzzle_option(*sub, options->puzzle);
+    add_all_option(*sub, options->puzzle);
+    sub->add_flag("--json", options->json,
+                  "Print one JSON object with the same facts instead of the sections");
+    // No group: as count's hidden --items, for the fingerprint of a partial job.
+    sub->add_option("--items", options->scope.items, "Only the first K work items")
+        ->check(whole_number(1, MaxItems))
+        ->group("");
+    commands.emplace_back(sub, [options] { return run_info(*options); });
+}
+
+} // namespace cubepack::cli
