@@ -20,6 +20,7 @@
 #include "cli/job_options.h"
 #include "cli/number_option.h"
 #include "cli/output.h"
+#include "cli/progress_line.h"
 #include "cli/provenance.h"
 
 namespace cubepack::cli {
@@ -32,6 +33,7 @@ struct BenchOptions {
     JobOptions job;
     std::string json_path;
     std::optional<std::uint64_t> expected; // none: the known total, or the warm-up's
+    ProgressMode progress = ProgressMode::Auto;
 };
 
 // The --json file: the object's opening brace is written when it opens, the rest at the end.
@@ -107,7 +109,17 @@ int run_bench(BenchOptions options) {
 
     PoolOptions pool;
     pool.workers = options.job.workers;
-    const CountRun warmup = count_packings(pool, options.job.scope);
+    // One line for every run in turn, its time from the run's start, erased before the run's
+    // own line is written.
+    std::optional<ProgressLine> line;
+    start_progress(options.progress, line);
+    const auto counted = [&] {
+        if (line) pool.tick = progress_tick(*line);
+        CountRun run = count_packings(pool, options.job.scope);
+        if (line) line->clear();
+        return run;
+    };
+    const CountRun warmup = counted();
     // The built-in puzzle's total is known; any other puzzle's runs must agree with the first.
     const bool built_in = options.job.scope.puzzle == nullptr;
     const std::uint64_t expected = options.expected ? *options.expected
@@ -120,7 +132,7 @@ int run_bench(BenchOptions options) {
     std::vector<CountRun> runs;
     std::vector<double> seconds, rates;
     for (int r = 1; r <= options.runs; ++r) {
-        runs.push_back(count_packings(pool, options.job.scope));
+        runs.push_back(counted());
         check_total(runs.back(), "run " + std::to_string(r), expected);
         seconds.push_back(runs.back().seconds);
         rates.push_back(packings_per_second(runs.back()));
@@ -181,6 +193,7 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
                     "built-in puzzle; otherwise the warm-up's)")
         ->check(whole_number(0, UINT64_MAX, "a count of packings"))
         ->type_name("TOTAL");
+    add_progress_option(*sub, options->progress);
     commands.emplace_back(sub, [options] { return run_bench(*options); });
 }
 

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +13,9 @@
 
 #include "cli/job_options.h"
 #include "cli/number_option.h"
+#include "cli/progress_line.h"
 #include "cli/tracked_run.h"
+#include "parallel/job_estimate.h"
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
 
@@ -24,6 +28,7 @@ struct ListOptions {
     JobOptions job;
     std::uint64_t limit = 0;
     TrackingOptions tracking; // --shard only
+    ProgressMode progress = ProgressMode::Auto;
 };
 
 // Thrown by a worker's task once the output has closed, to stop the pool.
@@ -34,8 +39,17 @@ int run_list(ListOptions options) {
     if (const puzzle::Puzzle* p = options.job.scope.puzzle; p != nullptr)
         if (const int status = require_text_form(*p, options.job.puzzle.path); status != ExitSuccess)
             return status;
-    OrderedOutput output(write_to_stdout, options.limit);
-    list_packings(options.job, output, options.tracking.shard);
+    std::optional<ProgressLine> line;
+    const ProgressTick tick = start_progress(options.progress, line);
+    // Where standard output is a terminal too, the line is erased before each write to it.
+    TextWriter writer = write_to_stdout;
+    if (line && ::isatty(STDOUT_FILENO) == 1)
+        writer = [&line](std::string_view text) {
+            return line->erase_for([text] { return write_to_stdout(text); });
+        };
+    OrderedOutput output(writer, options.limit);
+    list_packings(options.job, output, options.tracking.shard, tick);
+    if (line) line->clear();
     if (output.end() == OrderedOutput::End::WriteError) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
                      std::strerror(output.error()));
@@ -47,7 +61,7 @@ int run_list(ListOptions options) {
 } // namespace
 
 std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
-                            const std::optional<journal::Shard>& shard) {
+                            const std::optional<journal::Shard>& shard, const ProgressTick& tick) {
     const PackingJob job = prepare_job(options.scope);
     // Handed out in list order, so that the texts waiting for an earlier part stay few; a
     // shard writes its own parts, dealt as count deals them, in the same order.
@@ -70,6 +84,13 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
     };
     PoolOptions pool;
     pool.workers = options.workers;
+    pool.tick = tick;
+    std::vector<std::uint64_t> weights; // by slot, as the pool numbers the parts here
+    if (tick) {
+        const std::vector<std::uint64_t> by_part = progress_weights(estimate_job(job));
+        for (const std::uint32_t part : parts) weights.push_back(by_part[part]);
+        pool.weights = weights;
+    }
     try {
         return run_pool(order, parts.size(), task, pool).total;
     } catch (const OutputClosed&) {
@@ -87,6 +108,7 @@ void add_list_command(CLI::App& app, CommandTable& commands) {
         ->check(whole_number(1, MaxLimit, "from 1 to 2^48 (leave --limit out for every packing)"))
         ->type_name("K");
     add_tracking_options(*sub, options->tracking, false);
+    add_progress_option(*sub, options->progress);
     sub->footer("A line names, cell by cell (cell = x + 3y + 12z), the piece covering it: A to "
                 "L for pieces 0 to 11. A puzzle file's lines have one character a cell of its "
                 "box (cell = x + X*y + X*Y*z): the piece's name, another character for each "

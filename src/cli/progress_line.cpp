@@ -157,8 +157,8 @@ void ProgressLine::show(const ProgressSnapshot& snapshot) {
 }
 
 void ProgressLine::clear() {
-    if (!showing_) return;
     const std::lock_guard guard(line_lock);
+    if (!showing_) return;
     std::fwrite(EraseLine.data(), 1, EraseLine.size(), out_);
     std::fflush(out_);
     showing_ = false;
@@ -169,11 +169,26 @@ ProgressTick start_progress(ProgressMode mode, std::optional<ProgressLine>& line
     if (!progress_wanted(mode, STDERR_FILENO)) return {};
     install_interrupt_cleanup();
     line.emplace(stderr);
+    return progress_tick(*line);
+}
+
+ProgressTick progress_tick(ProgressLine& line) {
     const auto begin = std::chrono::steady_clock::now();
     return [&line, begin](const PoolProgress& p) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        line->show(progress_snapshot(p, elapsed.count()));
+        line.show(progress_snapshot(p, elapsed.count()));
     };
+}
+
+int ProgressLine::erase_for(const std::function<int()>& write) {
+    const std::lock_guard guard(line_lock);
+    if (showing_) {
+        std::fwrite(EraseLine.data(), 1, EraseLine.size(), out_);
+        std::fflush(out_);
+        showing_ = false;
+        if (fd_ >= 0) showing_fd = -1;
+    }
+    return write();
 }
 
 void install_interrupt_cleanup() {

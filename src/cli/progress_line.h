@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,8 +64,13 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void show(const ProgressSnapshot& snapshot);
-    // Contract: idempotent; writes nothing unless the line is showing.
+    // Contract: idempotent; writes nothing unless the line is showing. Safe from any thread.
     void clear();
+    // Runs write, which writes to another stream of the same terminal (standard output), with
+    // the line erased first and the line's lock held, so that no output lands inside the
+    // line; the next show() draws it again below. Returns what write returns. Safe from any
+    // thread.
+    int erase_for(const std::function<int()>& write);
     bool showing() const { return showing_; }
 
 private:
@@ -77,6 +83,10 @@ private:
 // `line` and returns the pool tick that shows it, with the time elapsed from this call on.
 // Otherwise returns no tick. Call from the main thread before any worker starts.
 ProgressTick start_progress(ProgressMode mode, std::optional<ProgressLine>& line);
+
+// The pool tick that shows progress on line, with the time elapsed from this call on: one for
+// each run, when a command runs several one after the other.
+ProgressTick progress_tick(ProgressLine& line);
 
 // The bytes that rewrite and erase the line: back to its start, then erase to its end.
 inline constexpr std::string_view LineStart = "\r";
