@@ -24,6 +24,7 @@
 #include "cli/list_command.h"
 #include "cli/number_option.h"
 #include "cli/output.h"
+#include "cli/progress_line.h"
 #include "cli/puzzle_option.h"
 #include "packing/html_page.h"
 #include "packing/layer_drawing.h"
@@ -41,6 +42,7 @@ struct ShowOptions {
     std::string svg_file;
     std::string html_file;
     std::string colour = "auto";
+    ProgressMode progress = ProgressMode::Auto; // for --index, which lists up to its line
 };
 
 // One line of text read as a packing of the puzzle being shown, ready to draw.
@@ -216,7 +218,10 @@ int show_list_line(const ShowOptions& options, const packing::PuzzleRules& rules
         if (const int status = require_text_form(*job.scope.puzzle, job.puzzle.path);
             status != ExitSuccess)
             return status;
-    list_packings(job, output);
+    {
+        std::optional<ProgressLine> line;
+        list_packings(job, output, std::nullopt, start_progress(options.progress, line));
+    } // the line is erased here, before anything is drawn
     if (output.lines_written() < options.index) {
         std::fprintf(stderr, "%s: --index %" PRIu64 ": the list has only %" PRIu64 " packings\n",
                      ProgramName, options.index, output.lines_written());
@@ -230,6 +235,13 @@ int show_list_line(const ShowOptions& options, const packing::PuzzleRules& rules
 }
 
 int run_show(const ShowOptions& options) {
+    if (options.job.puzzle.path == "-" && options.index == 0 && options.packings.empty()) {
+        std::fprintf(stderr,
+                     "%s: standard input cannot hold both the puzzle (--puzzle -) and "
+                     "the packings: give the packings as arguments, or name a puzzle file\n",
+                     ProgramName);
+        return ExitUsage;
+    }
     const std::optional<puzzle::Puzzle> puzzle = chosen_puzzle(options.job.puzzle.path);
     if (!puzzle) return ExitUsage;
     const packing::PuzzleRules rules(*puzzle);
@@ -279,6 +291,9 @@ void add_show_command(CLI::App& app, CommandTable& commands) {
                     "always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
         ->type_name("auto|always|never");
+    add_progress_option(*sub, options->progress)
+        ->description("With --index, a progress line on standard error while the list runs "
+                      "up to it (auto: when that is a terminal)");
     sub->footer("Exit status: 0 drawn, 1 the drawing, the picture or the page cannot be written,\n"
                 "2 a usage error, a bad puzzle file or a bad packing (named as 'argument N' or\n"
                 "'<stdin>:LINE').");
