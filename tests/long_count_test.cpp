@@ -103,6 +103,12 @@ TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
     std::size_t counted_now = 0;
     for (const auto& w : out["per_worker"]) counted_now += w["parts"].get<std::size_t>();
     EXPECT_EQ(counted_now + recorded, part_way.header.identity.part_count);
+    // This run's own share: the parts and packings the journal did not hold yet.
+    std::uint64_t journal_packings = 0;
+    for (const journal::PartResult& r : part_way.results) journal_packings += r.packings;
+    EXPECT_EQ(out["run_parts"], counted_now);
+    EXPECT_EQ(out["run_packings"], FirstThreeItemsPackings - journal_packings);
+    EXPECT_GT(out["run_rate"].get<double>(), 0.0);
 
     // Every part once (the reader refuses a part recorded twice), and the run's time line.
     const journal::JournalContents done = journal::read_journal(journal);
@@ -112,6 +118,18 @@ TEST_F(ResumeTest, AKilledCountGoesOnFromItsJournal) {
     const ChildRun merged = run_cubepack({"merge", journal});
     EXPECT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(total_of(merged), FirstThreeItemsPackings);
+
+    // Once more on the whole journal: the line says that every part came from it.
+    args.pop_back();
+    const ChildRun again = run_cubepack(args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::string parts = std::to_string(done.header.identity.part_count);
+    EXPECT_NE(again.out.find(" workers, resumed: " + parts + " of " + parts +
+                             " parts from the journal; this run: 0 parts, 0 packings, 0 per "
+                             "second\n"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(total_of(again), FirstThreeItemsPackings);
 }
 
 TEST_F(ResumeTest, ATornLastLineIsDroppedWithAWarning) {

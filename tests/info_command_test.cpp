@@ -1,0 +1,186 @@
+// `cubepack info` end to end: the facts of a few puzzles against values known apart from the
+// engine, and against what a count of the same job reports.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace cubepack::test {
+namespace {
+
+std::string example(const std::string& name) {
+    return std::string(CUBEPACK_PUZZLES_DIR) + "/" + name;
+}
+
+// One piece type's facts, where they are known apart from the engine.
+struct KnownPiece {
+    const char* name;
+    int copies;
+    int orientations;
+    int placements; // -1: not checked
+};
+
+struct InfoCase {
+    const char* file; // empty: the built-in puzzle
+    int cells;
+    int board_words;
+    const char* method;
+    int group_order;
+    bool reflections;
+    bool has_pivot;
+    const char* pieces_left;
+    std::vector<KnownPiece> pieces;
+    int parts = -1;                // of the whole job, where known; -1: not checked
+    std::vector<std::string> job;  // options that keep the count short, for info and count
+};
+
+void PrintTo(const InfoCase& c, std::ostream* out) {
+    *out << (*c.file == '\0' ? "the built-in puzzle" : c.file);
+}
+
+nlohmann::json piece_named(const nlohmann::json& info, const std::string& name) {
+    for (const auto& p : info.at("pieces"))
+        if (p.at("name") == name) return p;
+    return nullptr;
+}
+
+class InfoTest : public testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoTest, SaysWhatTheCountDoes) {
+    const InfoCase& c = GetParam();
+    std::vector<std::string> puzzle;
+    if (*c.file != '\0') puzzle = {"--puzzle", example(c.file)};
+    std::vector<std::string> args{"info", "--json"};
+    args.insert(args.end(), puzzle.begin(), puzzle.end());
+    if (c.parts >= 0) {
+        const ChildRun whole = run_cubepack(args);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        EXPECT_EQ(nlohmann::json::parse(whole.out).at("parts"), c.parts);
+    }
+    puzzle.insert(puzzle.end(), c.job.begin(), c.job.end());
+    args.insert(args.end(), c.job.begin(), c.job.end());
+    const ChildRun run = run_cubepack(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json info = nlohmann::json::parse(run.out);
+
+    EXPECT_EQ(info.at("cells"), c.cells);
+    EXPECT_EQ(info.at("board_words"), c.board_words);
+    EXPECT_EQ(info.at("method"), c.method);
+    EXPECT_EQ(info.at("group_order"), c.group_order);
+    EXPECT_EQ(info.at("reflections"), c.reflections);
+    EXPECT_EQ(!info.at("pivot").is_null(), c.has_pivot);
+    EXPECT_EQ(info.at("pieces_left"), c.pieces_left);
+    for (const KnownPiece& k : c.pieces) {
+        const nlohmann::json p = piece_named(info, k.name);
+        ASSERT_FALSE(p.is_null()) << k.name;
+        EXPECT_EQ(p.at("copies"), k.copies) << k.name;
+        EXPECT_EQ(p.at("orientations"), k.orientations) << k.name;
+        if (k.placements >= 0) {
+            EXPECT_EQ(p.at("placements"), k.placements) << k.name;
+        }
+    }
+    // No placement of a symmetry piece stays put under any map of the group but the identity,
+    // so its placements fall into classes of the group's order each.
+    if (!info.at("symmetry_piece").is_null()) {
+        const nlohmann::json s = piece_named(info, info.at("symmetry_piece"));
+        EXPECT_EQ(s.at("filed_placements").get<int>() * c.group_order,
+                  s.at("placements").get<int>());
+    }
+    // Without a pivot the empty board is the one work item.
+    if (!c.has_pivot) {
+        EXPECT_EQ(info.at("work_items"), 1);
+    }
+
+    // A count of the same job, through a journal, names the same job.
+    const std::string journal = scratch_path("info.journal");
+    std::vector<std::string> count{"count", "-j", "4", "--json", "--journal", journal};
+    count.insert(count.end(), puzzle.begin(), puzzle.end());
+    const ChildRun counted = run_cubepack(count);
+    std::filesystem::remove(journal);
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    const nlohmann::json out = nlohmann::json::parse(counted.out);
+    for (const char* key : {"parts", "fingerprint", "method", "group_order", "reflections"})
+        EXPECT_EQ(info.at(key), out.at(key)) << key;
+
+    // The human form says the same in its sections.
+    std::vector<std::string> human{"info"};
+    human.insert(human.end(), puzzle.begin(), puzzle.end());
+    const ChildRun text = run_cubepack(human);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("fingerprint   " + info.at("fingerprint").get<std::string>() + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(", " + std::to_string(info.at("parts").get<int>()) + " part"),
+              std::string::npos)
+        << text.out;
+}
+
+// Placements counted by hand: a domino lies along x, y or z of the 2 x 2 x 3 box in 6 + 6 + 8
+// ways, an L tromino in each of the 65 squares of the 2 x 66 strip in four; the built-in K
+// (2 x 2 x 1) has 3 orientations and 40 places, its 40 work items. Each heptomino of the
+// 24 x 16 drawing fits its own pocket only (see the file). The built-in job's 58203 parts are
+// those its benchmark programs have always had; its count is kept to its first work item.
+INSTANTIATE_TEST_SUITE_P(
+    Puzzles, InfoTest,
+    testing::Values(
+        InfoCase{"", 60, 1, "symmetry-piece", 4, false, true, "graph",
+                 {{"K", 1, 3, 40}, {"G", 1, 24, -1}},
+                 58203,
+                 {"--items", "1"}},
+        InfoCase{"dominoes-2x2x3.txt", 12, 1, "burnside", 8, false, false, "graph",
+                 {{"D", 6, 3, 20}}, -1, {}},
+        InfoCase{"soma-3x3x3-mirror.txt", 27, 1, "burnside", 48, true, true, "graph",
+                 {{"V", 1, 12, -1}, {"T", 1, 12, -1}}, -1, {}},
+        InfoCase{"trominoes-2x66.txt", 132, 4, "burnside", 4, false, false, "graph",
+                 {{"L", 44, 12, 260}}, -1, {}},
+        InfoCase{"heptominoes-24x16.txt", 195, 8, "symmetry-piece", 1, false, true, "counted",
+                 {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, -1}}, -1, {}}),
+    [](const testing::TestParamInfo<InfoCase>& param) {
+        std::string name = *param.param.file == '\0' ? "builtin" : param.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(InfoErrorsTest, ABadPuzzleIsOneLineAndAUsageError) {
+    const ChildRun bad = run_cubepack({"info", "--puzzle", "-"}, with_stdin("box 2 1\n"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("<stdin>:1: ", 0), 0U) << bad.err;
+    EXPECT_EQ(split_lines(bad.err).size(), 1U) << bad.err;
+
+    const std::string file = scratch_path("bad.txt");
+    write_file(file, "box 2 1 1\npiece D : 0,0,0 2,0,0\n");
+    const ChildRun torn = run_cubepack({"info", "--json", "--puzzle", file});
+    std::filesystem::remove(file);
+    EXPECT_EQ(torn.status, 2);
+    EXPECT_EQ(torn.out, "");
+    EXPECT_EQ(torn.err.rfind(file + ":2: ", 0), 0U) << torn.err;
+    EXPECT_EQ(split_lines(torn.err).size(), 1U) << torn.err;
+
+    const ChildRun missing = run_cubepack({"info", "--puzzle", file});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err.rfind(file + ": ", 0), 0U) << missing.err;
+}
+
+// show reads its packings from standard input when none are given: the puzzle cannot come
+// from there too.
+TEST(InfoErrorsTest, ShowRefusesThePuzzleAndThePackingsBothOnStandardInput) {
+    const ChildRun both = run_cubepack({"show", "--puzzle", "-"}, with_stdin("box 2 1 1\n"));
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(first_line(both.err),
+              "cubepack: standard input cannot hold both the puzzle (--puzzle -) and the "
+              "packings: give the packings as arguments, or name a puzzle file");
+}
+
+} // namespace
+} // namespace cubepack::test
