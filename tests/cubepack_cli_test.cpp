@@ -289,6 +289,40 @@ TEST(ProgressTest, DrawnAndClearedOnATerminal) {
     EXPECT_EQ(never.terminal, "");
 }
 
+// list, bench and show --index draw the line as count does, and keep it off standard output.
+TEST(ProgressTest, ListBenchAndShowDrawItToo) {
+    PtyOptions options;
+    options.stdout_to = PtyStdout::Captured;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{Cubepack, "list", "--items", "1", "-j", "2"},
+          {Cubepack, "bench", "--items", "1", "-r", "1", "-j", "2", "--expect", "13048"},
+          {Cubepack, "show", "--items", "1", "-j", "2", "--color", "never", "--index", "13000"}}) {
+        const PtyRun run = run_on_pty(command, options);
+        ASSERT_TRUE(run.exited) << command[1];
+        EXPECT_EQ(run.status, 0) << command[1] << run.terminal;
+        EXPECT_NE(run.terminal.find("/285 parts"), std::string::npos) << command[1];
+        EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K") << command[1];
+        EXPECT_EQ(run.out.find("parts"), std::string::npos) << command[1];
+    }
+
+    // With standard output on the terminal too, the line is erased before each packing is
+    // written: what the terminal leaves on every line is a whole packing.
+    const PtyRun shared = run_on_pty({Cubepack, "list", "--items", "1", "-j", "2"});
+    ASSERT_TRUE(shared.exited);
+    EXPECT_EQ(shared.status, 0);
+    EXPECT_NE(shared.terminal.find("/285 parts"), std::string::npos);
+    std::size_t packings = 0;
+    for (std::string line : split_lines(shared.terminal)) {
+        if (const std::size_t erased = line.rfind("\r\x1b[K"); erased != std::string::npos)
+            line.erase(0, erased + 4);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        ASSERT_EQ(line.size(), 60U) << line;
+        ++packings;
+    }
+    EXPECT_EQ(packings, 13048U);
+}
+
 // Ctrl-C ends the run at once, by the signal itself, with the line erased and no total.
 TEST(ProgressTest, InterruptEndsTheRunWithoutATotal) {
     PtyOptions options;

@@ -60,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"ClockWithoutAMeaningfulTime",
                                  {5, 10, 1234567, std::nan("")},
                                  "  5/10 parts  1234567 packings  00:00 elapsed  ~00:00 left"},
+                      // Weighed by the parts' work: a tenth of the parts done in 18 s of
+                      // search, but nine tenths of the work, leaves 2 s rather than 162.
+                      FormatCase{"WeighedByTheWork",
+                                 {10, 100, 500, 20.0, 900, 1000, 18.0},
+                                 "  10/100 parts  500 packings  00:20 elapsed  ~00:02 left"},
+                      FormatCase{"WeighedButNothingDone",
+                                 {0, 100, 0, 20.0, 0, 1000, 18.0},
+                                 "  0/100 parts  0 packings  00:20 elapsed  ? left"},
                       FormatCase{"MoreDoneThanAll",
                                  {11, 10, 12, -3.0},
                                  "  11/10 parts  12 packings  00:00 elapsed  ~00:00 left"}),
@@ -180,6 +188,20 @@ TEST_F(ProgressLineBytes, ShowRewritesInPlaceAndClearErasesOnce) {
     EXPECT_FALSE(line.showing());
     EXPECT_EQ(written(), "\r" + format_progress(first) + "\x1b[K" + "\r" + format_progress(second) +
                              "\x1b[K" + "\r\x1b[K");
+}
+
+// Output to the same terminal goes out with the line erased before it, and comes back at
+// the next show.
+TEST_F(ProgressLineBytes, EraseForWritesWithTheLineErased) {
+    const ProgressSnapshot snapshot{1, 8, 10, 1.0};
+    ProgressLine line(stream_);
+    EXPECT_EQ(line.erase_for([this] { return std::fputs("a\n", stream_) >= 0 ? 7 : -1; }), 7);
+    line.show(snapshot);
+    EXPECT_EQ(line.erase_for([this] { return std::fputs("b\n", stream_) >= 0 ? 0 : -1; }), 0);
+    EXPECT_FALSE(line.showing());
+    line.show(snapshot);
+    EXPECT_EQ(written(), "a\n\r" + format_progress(snapshot) + "\x1b[K\r\x1b[Kb\n\r" +
+                             format_progress(snapshot) + "\x1b[K");
 }
 
 TEST_F(ProgressLineBytes, GoingOutOfScopeErasesAShowingLine) {

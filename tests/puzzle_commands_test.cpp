@@ -96,6 +96,25 @@ TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
     EXPECT_EQ(m.at("reflections"), true);
     EXPECT_EQ(m.at("fixed").size(), 48U);
 
+    // A shard's result says so too; merge knows it only from the job that --recount builds.
+    const ChildRun shard = run_cubepack(
+        {"count", "--json", "--shard", "0/1", "--puzzle", example("soma-3x3x3-mirror.txt")});
+    ASSERT_EQ(shard.status, 0) << shard.err;
+    EXPECT_EQ(nlohmann::json::parse(shard.out).at("reflections"), true);
+    const std::string result = scratch_path("mirror-shard.json");
+    write_file(result, shard.out);
+    const ChildRun merged = run_cubepack({"merge", "--json", result});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_TRUE(nlohmann::json::parse(merged.out).at("reflections").is_null());
+    const ChildRun recounted =
+        run_cubepack({"merge", "--json", "--recount", "2", "--puzzle",
+                      example("soma-3x3x3-mirror.txt"), result});
+    std::remove(result.c_str());
+    ASSERT_EQ(recounted.status, 0) << recounted.err;
+    const nlohmann::json r = nlohmann::json::parse(recounted.out);
+    EXPECT_EQ(r.at("reflections"), true);
+    EXPECT_EQ(r.at("total"), 240);
+
     const ChildRun builtin = run_cubepack({"count", "--json", "--items", "1", "-j", "2"});
     const nlohmann::json i = nlohmann::json::parse(builtin.out);
     EXPECT_EQ(i.at("puzzle"), "built-in");
