@@ -357,6 +357,7 @@ TEST(BenchCommandTest, WritesEveryRunAndTheSummary) {
     std::vector<double> seconds;
     for (const auto& r : j.at("runs")) {
         EXPECT_EQ(r.at("total"), 13048);
+        EXPECT_EQ(r.at("reflections"), false);
         seconds.push_back(r.at("seconds"));
     }
     std::sort(seconds.begin(), seconds.end());

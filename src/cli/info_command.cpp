@@ -172,15 +172,15 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
     text += "\n";
     const std::string method = info["method"].get<std::string>();
     const std::uint64_t order = info["group_order"].get<std::uint64_t>();
-    const std::string group =
-        "a group of " + plural(order, "map", "maps") +
-        (yes_no(info["reflections"]) ? ", mirror maps among them" : ", rotations only");
     if (method == "symmetry-piece")
-        line("counting", "symmetry piece (one placement of it per class under " + group + ")");
+        line("counting", "symmetry piece: each packing once with its copies under the group");
     else if (method == "burnside")
-        line("counting", "Burnside's lemma (every packing searched, averaged over " + group + ")");
+        line("counting", "Burnside's lemma: every packing searched, averaged over the group");
     else
-        line("counting", "all (every packing, its copies under " + group + " too)");
+        line("counting", "all: every packing, its copies under the group too");
+    line("group", plural(order, "map", "maps") +
+                      (yes_no(info["reflections"]) ? ", mirror maps among them"
+                                                   : ", rotations only"));
     if (!info["symmetry_piece"].is_null()) {
         std::uint64_t classes = 0;
         for (const auto& p : info["pieces"])
