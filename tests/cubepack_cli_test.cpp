@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NoSubcommand",
             {},
             2,
-            "cubepack: a subcommand is required (count, bench, list, show, check or merge)"},
+            "cubepack: a subcommand is required (count, bench, list, show, check, merge or info)"},
         CommandCase{"UnknownSubcommand", {"bogus"}, 2, "cubepack: unknown subcommand 'bogus'"},
         CommandCase{"ShardPastItsCount",
                     {"count", "--shard", "3/3"},

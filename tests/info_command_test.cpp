@@ -37,8 +37,8 @@ struct InfoCase {
     bool has_pivot;
     const char* pieces_left;
     std::vector<KnownPiece> pieces;
-    int parts = -1;                // of the whole job, where known; -1: not checked
-    std::vector<std::string> job;  // options that keep the count short, for info and count
+    int parts = -1;               // of the whole job, where known; -1: not checked
+    std::vector<std::string> job; // options that keep the count short, for info and count
 };
 
 void PrintTo(const InfoCase& c, std::ostream* out) {
@@ -128,27 +128,70 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
 // (2 x 2 x 1) has 3 orientations and 40 places, its 40 work items. Each heptomino of the
 // 24 x 16 drawing fits its own pocket only (see the file). The built-in job's 58203 parts are
 // those its benchmark programs have always had; its count is kept to its first work item.
-INSTANTIATE_TEST_SUITE_P(
-    Puzzles, InfoTest,
-    testing::Values(
-        InfoCase{"", 60, 1, "symmetry-piece", 4, false, true, "graph",
-                 {{"K", 1, 3, 40}, {"G", 1, 24, -1}},
-                 58203,
-                 {"--items", "1"}},
-        InfoCase{"dominoes-2x2x3.txt", 12, 1, "burnside", 8, false, false, "graph",
-                 {{"D", 6, 3, 20}}, -1, {}},
-        InfoCase{"soma-3x3x3-mirror.txt", 27, 1, "burnside", 48, true, true, "graph",
-                 {{"V", 1, 12, -1}, {"T", 1, 12, -1}}, -1, {}},
-        InfoCase{"trominoes-2x66.txt", 132, 4, "burnside", 4, false, false, "graph",
-                 {{"L", 44, 12, 260}}, -1, {}},
-        InfoCase{"heptominoes-24x16.txt", 195, 8, "symmetry-piece", 1, false, true, "counted",
-                 {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, -1}}, -1, {}}),
-    [](const testing::TestParamInfo<InfoCase>& param) {
-        std::string name = *param.param.file == '\0' ? "builtin" : param.param.file;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Puzzles, InfoTest,
+                         testing::Values(InfoCase{"",
+                                                  60,
+                                                  1,
+                                                  "symmetry-piece",
+                                                  4,
+                                                  false,
+                                                  true,
+                                                  "graph",
+                                                  {{"K", 1, 3, 40}, {"G", 1, 24, -1}},
+                                                  58203,
+                                                  {"--items", "1"}},
+                                         InfoCase{"dominoes-2x2x3.txt",
+                                                  12,
+                                                  1,
+                                                  "burnside",
+                                                  8,
+                                                  false,
+                                                  false,
+                                                  "graph",
+                                                  {{"D", 6, 3, 20}},
+                                                  -1,
+                                                  {}},
+                                         InfoCase{"soma-3x3x3-mirror.txt",
+                                                  27,
+                                                  1,
+                                                  "burnside",
+                                                  48,
+                                                  true,
+                                                  true,
+                                                  "graph",
+                                                  {{"V", 1, 12, -1}, {"T", 1, 12, -1}},
+                                                  -1,
+                                                  {}},
+                                         InfoCase{"trominoes-2x66.txt",
+                                                  132,
+                                                  4,
+                                                  "burnside",
+                                                  4,
+                                                  false,
+                                                  false,
+                                                  "graph",
+                                                  {{"L", 44, 12, 260}},
+                                                  -1,
+                                                  {}},
+                                         InfoCase{
+                                             "heptominoes-24x16.txt",
+                                             195,
+                                             8,
+                                             "symmetry-piece",
+                                             1,
+                                             false,
+                                             true,
+                                             "counted",
+                                             {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, -1}},
+                                             -1,
+                                             {}}),
+                         [](const testing::TestParamInfo<InfoCase>& param) {
+                             std::string name =
+                                 *param.param.file == '\0' ? "builtin" : param.param.file;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 TEST(InfoErrorsTest, ABadPuzzleIsOneLineAndAUsageError) {
     const ChildRun bad = run_cubepack({"info", "--puzzle", "-"}, with_stdin("box 2 1\n"));

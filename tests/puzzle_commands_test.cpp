@@ -106,9 +106,8 @@ TEST(PuzzleCommandsTest, JsonNamesThePuzzleAndTheMethod) {
     const ChildRun merged = run_cubepack({"merge", "--json", result});
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_TRUE(nlohmann::json::parse(merged.out).at("reflections").is_null());
-    const ChildRun recounted =
-        run_cubepack({"merge", "--json", "--recount", "2", "--puzzle",
-                      example("soma-3x3x3-mirror.txt"), result});
+    const ChildRun recounted = run_cubepack({"merge", "--json", "--recount", "2", "--puzzle",
+                                             example("soma-3x3x3-mirror.txt"), result});
     std::remove(result.c_str());
     ASSERT_EQ(recounted.status, 0) << recounted.err;
     const nlohmann::json r = nlohmann::json::parse(recounted.out);

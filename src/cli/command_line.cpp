@@ -123,7 +123,8 @@ int run_command_line(int argc, const char* const* argv) {
 
     for (const auto& [sub, runner] : commands)
         if (sub->parsed()) return run_subcommand(runner);
-    return usage_error(app, "a subcommand is required (count, bench, list, show, check, merge or info)");
+    return usage_error(app,
+                       "a subcommand is required (count, bench, list, show, check, merge or info)");
 }
 
 } // namespace cubepack::cli

@@ -43,17 +43,17 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
             weights = progress_weights(estimate_job(job));
             weighted.weights = weights;
         }
-        tracked = run_tracked(identity, hand_out_order(job.parts), task, weighted,
-                              options.tracking, begin);
+        tracked = run_tracked(identity, hand_out_order(job.parts), task, weighted, options.tracking,
+                              begin);
     } catch (const journal::InputError& e) {
         if (line) line->clear();
         return report_input_error(e);
     }
     if (line) line->clear();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - begin;
-    return write_output(
-        tracked_count_report(identity, reflections, tracked, seconds.count(), options.tracking,
-                             options.json, puzzle_label(options.job.puzzle)));
+    return write_output(tracked_count_report(identity, reflections, tracked, seconds.count(),
+                                             options.tracking, options.json,
+                                             puzzle_label(options.job.puzzle)));
 }
 
 } // namespace

@@ -48,7 +48,8 @@ std::string bytes_text(std::size_t bytes) {
     if (bytes < 1024 * 1024)
         std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
     else
-        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+        std::snprintf(text, sizeof text, "%.1f MiB",
+                      static_cast<double>(bytes) / (1024.0 * 1024.0));
     return text;
 }
 
@@ -73,7 +74,8 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
 
     // The built-in tables keep the file's types in its order; a puzzle file's job takes them
     // in the order of its normal form.
-    const puzzle::Puzzle& given = scope.puzzle != nullptr ? *scope.puzzle : puzzle::builtin_puzzle();
+    const puzzle::Puzzle& given =
+        scope.puzzle != nullptr ? *scope.puzzle : puzzle::builtin_puzzle();
     std::vector<int> file_type(given.pieces.size());
     if (scope.puzzle != nullptr)
         file_type = puzzle::normal_order(given);
@@ -125,7 +127,8 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);
     out["table_bytes"] = job.table_bytes;
     out["estimated_work"] = estimate.total_effort;
-    out["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    out["seconds"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     return out;
 }
 
@@ -146,12 +149,11 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
                        plural(info["board_words"].get<std::uint64_t>(), "word", "words"));
 
     std::string rules;
-    for (const auto& [key, name] : {std::pair{"mirror_packings", "mirror packings"},
-                                    std::pair{"mirror_pieces", "mirror pieces"},
-                                    std::pair{"one_sided", "one-sided"}})
+    for (const auto& [key, name] :
+         {std::pair{"mirror_packings", "mirror packings"},
+          std::pair{"mirror_pieces", "mirror pieces"}, std::pair{"one_sided", "one-sided"}})
         if (yes_no(info["rules"][key])) rules += (rules.empty() ? "" : ", ") + std::string(name);
-    line("rules", rules.empty() ? "none (pieces turn freely, rotated packings count once)"
-                                : rules);
+    line("rules", rules.empty() ? "none (pieces turn freely, rotated packings count once)" : rules);
 
     text += "\n";
     line("pieces", plural(info["piece_types"].get<std::uint64_t>(), "type", "types") + ", " +
@@ -178,13 +180,14 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
         line("counting", "Burnside's lemma: every packing searched, averaged over the group");
     else
         line("counting", "all: every packing, its copies under the group too");
-    line("group", plural(order, "map", "maps") +
-                      (yes_no(info["reflections"]) ? ", mirror maps among them"
-                                                   : ", rotations only"));
+    line("group",
+         plural(order, "map", "maps") +
+             (yes_no(info["reflections"]) ? ", mirror maps among them" : ", rotations only"));
     if (!info["symmetry_piece"].is_null()) {
         std::uint64_t classes = 0;
         for (const auto& p : info["pieces"])
-            if (p["name"] == info["symmetry_piece"]) classes = p["filed_placements"].get<std::uint64_t>();
+            if (p["name"] == info["symmetry_piece"])
+                classes = p["filed_placements"].get<std::uint64_t>();
         line("symmetry", "piece " + info["symmetry_piece"].get<std::string>() + ", " +
                              plural(classes, "class representative", "class representatives"));
     } else {

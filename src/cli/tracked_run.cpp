@@ -97,8 +97,8 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
 }
 
 std::string tracked_count_report(const journal::JobIdentity& identity, bool reflections,
-                                 const TrackedRun& run,
-                                 double seconds, const TrackingOptions& tracking, bool json,
+                                 const TrackedRun& run, double seconds,
+                                 const TrackingOptions& tracking, bool json,
                                  const std::string& puzzle) {
     const int workers = static_cast<int>(run.pool.workers.size());
     if (tracking.shard) {
@@ -137,8 +137,7 @@ std::string tracked_count_report(const journal::JobIdentity& identity, bool refl
     // What this run itself did, apart from the parts the journal already held: with Burnside,
     // the packings its search found, before they are divided into orbits.
     const std::size_t run_parts = run.results.size() - run.resumed;
-    const double run_rate =
-        seconds > 0.0 ? static_cast<double>(run.pool.total) / seconds : 0.0;
+    const double run_rate = seconds > 0.0 ? static_cast<double>(run.pool.total) / seconds : 0.0;
     if (!json) {
         if (run.resumed == 0) return format_count_line(whole) + "\n";
         char line[320];
@@ -146,9 +145,8 @@ std::string tracked_count_report(const journal::JobIdentity& identity, bool refl
                       "%llu packing%s in %.3f s on %d worker%s, resumed: %zu of %zu parts from "
                       "the journal; this run: %zu parts, %llu packings, %.0f per second\n",
                       static_cast<unsigned long long>(whole.total), whole.total == 1 ? "" : "s",
-                      seconds, workers, workers == 1 ? "" : "s", run.resumed,
-                      identity.part_count, run_parts,
-                      static_cast<unsigned long long>(run.pool.total), run_rate);
+                      seconds, workers, workers == 1 ? "" : "s", run.resumed, identity.part_count,
+                      run_parts, static_cast<unsigned long long>(run.pool.total), run_rate);
         return line;
     }
     nlohmann::ordered_json out = count_json(whole, puzzle);

@@ -62,8 +62,8 @@ TrackedRun run_tracked(const journal::JobIdentity& identity, std::span<const std
 // holds mirror maps, which its identity does not say. A run that resumed a journal says so:
 // how many parts the journal held, and the rate of this run's own parts.
 std::string tracked_count_report(const journal::JobIdentity& identity, bool reflections,
-                                 const TrackedRun& run,
-                                 double seconds, const TrackingOptions& tracking, bool json,
+                                 const TrackedRun& run, double seconds,
+                                 const TrackingOptions& tracking, bool json,
                                  const std::string& puzzle);
 
 // The parts a list run writes: the shard's (all without one), in part order.

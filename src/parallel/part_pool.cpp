@@ -83,7 +83,8 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
     PoolState state(order, task, result.part_packings);
     state.weights = options.weights;
     std::uint64_t work_total = 0;
-    for (const std::uint32_t part : order) work_total += state.weights.empty() ? 1 : state.weights[part];
+    for (const std::uint32_t part : order)
+        work_total += state.weights.empty() ? 1 : state.weights[part];
 
     std::vector<std::thread> threads;
     threads.reserve(result.workers.size());
