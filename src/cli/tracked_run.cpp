@@ -101,24 +101,38 @@ std::string tracked_count_report(const journal::JobIdentity& identity, bool refl
                                  const TrackingOptions& tracking, bool json,
                                  const std::string& puzzle) {
     const int workers = static_cast<int>(run.pool.workers.size());
+    // What this run itself did, apart from the parts the journal already held: with Burnside,
+    // the packings its search found, before they are divided into orbits.
+    const std::size_t run_parts = run.results.size() - run.resumed;
+    const double run_rate = seconds > 0.0 ? static_cast<double>(run.pool.total) / seconds : 0.0;
+    char resumed[200] = "";
+    if (run.resumed > 0)
+        std::snprintf(resumed, sizeof resumed,
+                      "resumed: %zu of %zu parts from the journal; this run: %zu parts, %llu "
+                      "packings, %.0f per second",
+                      run.resumed, run.results.size(), run_parts,
+                      static_cast<unsigned long long>(run.pool.total), run_rate);
     if (tracking.shard) {
         if (json) {
             nlohmann::ordered_json extra;
             extra["reflections"] = reflections;
             extra["resumed_parts"] = run.resumed;
+            extra["run_parts"] = run_parts;
+            extra["run_packings"] = run.pool.total;
+            extra["run_rate"] = run_rate;
             extra["provenance"] = provenance_json(read_host_provenance());
             return journal::shard_result_text(
                 {identity, *tracking.shard, seconds, workers, run.results}, extra);
         }
         std::uint64_t packings = 0;
         for (const journal::PartResult& r : run.results) packings += r.packings;
-        char line[200];
+        char line[400];
         std::snprintf(line, sizeof line,
                       "shard %s: %zu of the job's %zu parts, %llu packings, in %.3f s on %d "
-                      "worker%s\n",
+                      "worker%s%s%s\n",
                       journal::shard_text(*tracking.shard).c_str(), run.results.size(),
                       identity.part_count, static_cast<unsigned long long>(packings), seconds,
-                      workers, workers == 1 ? "" : "s");
+                      workers, workers == 1 ? "" : "s", run.resumed > 0 ? ", " : "", resumed);
         return line;
     }
     const auto total = journal::job_total(identity, run.results);
@@ -134,19 +148,12 @@ std::string tracked_count_report(const journal::JobIdentity& identity, bool refl
     // The total above came from these same sums, so they are there.
     if (whole.method == CountMethod::Burnside)
         whole.fixed = journal::fixed_by_rotation(identity, run.results).value();
-    // What this run itself did, apart from the parts the journal already held: with Burnside,
-    // the packings its search found, before they are divided into orbits.
-    const std::size_t run_parts = run.results.size() - run.resumed;
-    const double run_rate = seconds > 0.0 ? static_cast<double>(run.pool.total) / seconds : 0.0;
     if (!json) {
         if (run.resumed == 0) return format_count_line(whole) + "\n";
-        char line[320];
-        std::snprintf(line, sizeof line,
-                      "%llu packing%s in %.3f s on %d worker%s, resumed: %zu of %zu parts from "
-                      "the journal; this run: %zu parts, %llu packings, %.0f per second\n",
+        char line[400];
+        std::snprintf(line, sizeof line, "%llu packing%s in %.3f s on %d worker%s, %s\n",
                       static_cast<unsigned long long>(whole.total), whole.total == 1 ? "" : "s",
-                      seconds, workers, workers == 1 ? "" : "s", run.resumed, identity.part_count,
-                      run_parts, static_cast<unsigned long long>(run.pool.total), run_rate);
+                      seconds, workers, workers == 1 ? "" : "s", resumed);
         return line;
     }
     nlohmann::ordered_json out = count_json(whole, puzzle);
