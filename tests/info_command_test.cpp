@@ -124,67 +124,26 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
 }
 
 // Placements counted by hand: a domino lies along x, y or z of the 2 x 2 x 3 box in 6 + 6 + 8
-// ways, an L tromino in each of the 65 squares of the 2 x 66 strip in four; the built-in K
-// (2 x 2 x 1) has 3 orientations and 40 places, its 40 work items. Each heptomino of the
-// 24 x 16 drawing fits its own pocket only (see the file). The built-in job's 58203 parts are
-// those its benchmark programs have always had; its count is kept to its first work item.
-INSTANTIATE_TEST_SUITE_P(Puzzles, InfoTest,
-                         testing::Values(InfoCase{"",
-                                                  60,
-                                                  1,
-                                                  "symmetry-piece",
-                                                  4,
-                                                  false,
-                                                  true,
-                                                  "graph",
-                                                  {{"K", 1, 3, 40}, {"G", 1, 24, -1}},
-                                                  58203,
-                                                  {"--items", "1"}},
-                                         InfoCase{"dominoes-2x2x3.txt",
-                                                  12,
-                                                  1,
-                                                  "burnside",
-                                                  8,
-                                                  false,
-                                                  false,
-                                                  "graph",
-                                                  {{"D", 6, 3, 20}},
-                                                  -1,
-                                                  {}},
-                                         InfoCase{"soma-3x3x3-mirror.txt",
-                                                  27,
-                                                  1,
-                                                  "burnside",
-                                                  48,
-                                                  true,
-                                                  true,
-                                                  "graph",
-                                                  {{"V", 1, 12, -1}, {"T", 1, 12, -1}},
-                                                  -1,
-                                                  {}},
-                                         InfoCase{"trominoes-2x66.txt",
-                                                  132,
-                                                  4,
-                                                  "burnside",
-                                                  4,
-                                                  false,
-                                                  false,
-                                                  "graph",
-                                                  {{"L", 44, 12, 260}},
-                                                  -1,
-                                                  {}},
-                                         InfoCase{
-                                             "heptominoes-24x16.txt",
-                                             195,
-                                             8,
-                                             "symmetry-piece",
-                                             1,
-                                             false,
-                                             true,
-                                             "counted",
-                                             {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, -1}},
-                                             -1,
-                                             {}}),
+// ways, and along the 3 x 22 strip in 3 x 21 + 2 x 22; the built-in K (2 x 2 x 1) has 3
+// orientations and 40 places, its 40 work items. Each heptomino of the 24 x 16 drawing fits
+// its own pocket only (see the file). The built-in job's 58203 parts are those its benchmark
+// programs have always had; its count is kept to its first work item.
+// clang-format off
+const std::vector<InfoCase> InfoCases = {
+    {"", 60, 1, "symmetry-piece", 4, false, true, "graph",
+     {{"K", 1, 3, 40}, {"G", 1, 24, -1}}, 58203, {"--items", "1"}},
+    {"dominoes-2x2x3.txt", 12, 1, "burnside", 8, false, false, "graph",
+     {{"D", 6, 3, 20}}, -1, {}},
+    {"soma-3x3x3-mirror.txt", 27, 1, "burnside", 48, true, true, "graph",
+     {{"V", 1, 12, -1}, {"T", 1, 12, -1}}, -1, {}},
+    {"dominoes-3x22.txt", 66, 2, "burnside", 4, false, false, "graph",
+     {{"D", 33, 3, 107}}, -1, {}},
+    {"heptominoes-24x16.txt", 195, 8, "symmetry-piece", 1, false, true, "counted",
+     {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, -1}}, -1, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Puzzles, InfoTest, testing::ValuesIn(InfoCases),
                          [](const testing::TestParamInfo<InfoCase>& param) {
                              std::string name =
                                  *param.param.file == '\0' ? "builtin" : param.param.file;
