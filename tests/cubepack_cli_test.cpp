@@ -294,8 +294,8 @@ TEST(ProgressTest, ListBenchAndShowDrawItToo) {
     PtyOptions options;
     options.stdout_to = PtyStdout::Captured;
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{Cubepack, "list", "--items", "1", "-j", "2"},
-          {Cubepack, "bench", "--items", "1", "-r", "1", "-j", "2", "--expect", "13048"},
+         {std::vector<std::string>{Cubepack, "bench", "--items", "1", "-r", "1", "-j", "2",
+                                   "--expect", "13048"},
           {Cubepack, "show", "--items", "1", "-j", "2", "--color", "never", "--index", "13000"}}) {
         const PtyRun run = run_on_pty(command, options);
         ASSERT_TRUE(run.exited) << command[1];
@@ -305,8 +305,8 @@ TEST(ProgressTest, ListBenchAndShowDrawItToo) {
         EXPECT_EQ(run.out.find("parts"), std::string::npos) << command[1];
     }
 
-    // With standard output on the terminal too, the line is erased before each packing is
-    // written: what the terminal leaves on every line is a whole packing.
+    // list, with standard output on the terminal too: the line is erased before each packing
+    // is written, so that what the terminal leaves on every line is a whole packing.
     const PtyRun shared = run_on_pty({Cubepack, "list", "--items", "1", "-j", "2"});
     ASSERT_TRUE(shared.exited);
     EXPECT_EQ(shared.status, 0);
