@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <set>
+#include <utility>
 
 #include "puzzle/puzzle_geometry.h"
 
@@ -116,29 +116,37 @@ template <typename Set>
 class Counter {
 public:
     Counter(const Puzzle& puzzle, const SearchOrder& order)
-        : by_first_(puzzle.pieces.size()), cells_(static_cast<std::size_t>(puzzle.box.cells())) {
+        : types_(puzzle.pieces.size()), cells_(static_cast<std::size_t>(puzzle.box.cells())) {
         const std::vector<Rotation> maps = allowed_maps(puzzle);
         std::vector<std::vector<CellMask>> lists;
-        for (std::size_t t = 0; t < puzzle.pieces.size(); ++t) {
+        std::vector<std::pair<std::size_t, Entry>> by_slot; // slot: first cell, then type
+        for (std::size_t t = 0; t < types_; ++t) {
             left_.push_back(puzzle.pieces[t].copies);
+            pieces_ += static_cast<std::size_t>(puzzle.pieces[t].copies);
             lists.push_back(all_placements(puzzle, puzzle.pieces[t], maps));
             for (const CellMask m : lists.back()) {
-                Entry e{{}, std::make_unique<Place>()};
-                e.place->type = t;
+                Entry e{{}, places_.size()};
+                places_.push_back({t, {}, {}});
                 m.for_each([&](int c) {
-                    e.place->cubes.push_back(c);
+                    places_.back().cubes.push_back(c);
                     e.cells.set(order.rank[static_cast<std::size_t>(c)]);
                 });
-                by_first_[t][static_cast<std::size_t>(e.cells.lowest())].push_back(std::move(e));
+                by_slot.emplace_back(static_cast<std::size_t>(e.cells.lowest()) * types_ + t, e);
             }
         }
+        // Each cell's lists lie side by side, so that a step of the search reads one stretch.
+        std::stable_sort(by_slot.begin(), by_slot.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        slots_.assign(static_cast<std::size_t>(order.cells) * types_ + 1, 0);
+        for (const auto& [slot, e] : by_slot) {
+            entries_.push_back(e);
+            ++slots_[slot + 1];
+        }
+        for (std::size_t k = 1; k < slots_.size(); ++k) slots_[k] += slots_[k - 1];
         for (std::vector<CellMask>& list : lists) std::sort(list.begin(), list.end());
         find_group(puzzle, lists);
-        for (auto& by_cell : by_first_)
-            for (std::vector<Entry>& entries : by_cell)
-                for (Entry& e : entries)
-                    for (const BoxRotation& g : group_)
-                        e.place->codes.push_back(code_of(g, *e.place));
+        for (Place& p : places_)
+            for (const BoxRotation& g : group_) p.codes.push_back(code_of(g, p));
         inverse_.resize(group_.size());
         for (std::size_t g = 0; g < group_.size(); ++g) {
             inverse_[g].resize(cells_);
@@ -149,8 +157,9 @@ public:
             if (puzzle.target.test(static_cast<int>(c)))
                 target_cells_.push_back(static_cast<int>(c));
         owner_.assign(cells_, nullptr);
+        placed_.assign(pieces_, nullptr);
         result_.fixed.assign(group_.size(), 0);
-        search(~Set::first(order.cells));
+        search(~Set::first(order.cells), 0);
         result_.all = result_.fixed[0];
         result_.orbits = classes_;
         result_.reflections = std::any_of(group_.begin(), group_.end(), [](const BoxRotation& g) {
@@ -164,7 +173,7 @@ private:
     // A placement as the search takes it: its cells in the search's order.
     struct Entry {
         Set cells;
-        std::unique_ptr<Place> place;
+        std::size_t place = 0;
     };
 
     // The group, by placements: a map of the box that keeps the target counts when it takes
@@ -206,21 +215,22 @@ private:
         }
     }
 
-    // board holds the cells already covered and every position past the target's cells.
-    void search(const Set& board) {
-        if (board == ~Set{}) {
-            record();
+    // board holds the cells already covered and every position past the target's cells;
+    // depth pieces are down.
+    void search(const Set& board, std::size_t depth) {
+        if ((~board).empty()) {
+            record(depth);
             return;
         }
-        const auto first = static_cast<std::size_t>((~board).lowest());
-        for (std::size_t t = 0; t < by_first_.size(); ++t) {
+        const std::size_t slot = static_cast<std::size_t>((~board).lowest()) * types_;
+        for (std::size_t t = 0; t < types_; ++t) {
             if (left_[t] == 0) continue;
             --left_[t];
-            for (const Entry& e : by_first_[t][first]) {
+            for (std::size_t k = slots_[slot + t]; k < slots_[slot + t + 1]; ++k) {
+                const Entry& e = entries_[k];
                 if (!(e.cells & board).empty()) continue;
-                placed_.push_back(e.place.get());
-                search(board | e.cells);
-                placed_.pop_back();
+                placed_[depth] = &places_[e.place];
+                search(board | e.cells, depth + 1);
             }
             ++left_[t];
         }
@@ -241,9 +251,9 @@ private:
     // packing too, found once. Cells outside the target are empty in every image, so the
     // forms are compared on the target's cells, lowest first; the image's cell c is the
     // moved piece that covers c's preimage.
-    void record() {
-        for (const Place* p : placed_)
-            for (const int c : p->cubes) owner_[static_cast<std::size_t>(c)] = p;
+    void record(std::size_t depth) {
+        for (std::size_t i = 0; i < depth; ++i)
+            for (const int c : placed_[i]->cubes) owner_[static_cast<std::size_t>(c)] = placed_[i];
         ++result_.fixed[0];
         bool least = true;
         for (std::size_t g = 1; g < group_.size(); ++g) {
@@ -266,9 +276,13 @@ private:
 
     std::vector<BoxRotation> group_;
     std::vector<std::vector<int>> inverse_; // by element: the cell each cell comes from
-    std::vector<std::array<std::vector<Entry>, MaxCells>> by_first_; // by type, first cell
+    std::size_t types_ = 0;
+    std::size_t pieces_ = 0; // the copies of every type
+    std::vector<Place> places_;
+    std::vector<Entry> entries_;     // by first cell, then by type
+    std::vector<std::size_t> slots_; // where each cell's list of each type begins, and the end
     std::vector<int> left_;
-    std::vector<const Place*> placed_;
+    std::vector<const Place*> placed_; // the pieces down, in the order they went
     std::size_t cells_ = 0;
     std::vector<int> target_cells_;
     std::vector<const Place*> owner_; // by cell, the piece of the packing being recorded
