@@ -548,8 +548,10 @@ PuzzleRead read_puzzle_file(const std::string& path) {
         return r;
     }
     // One byte past the limit is enough to know that the file is too large.
+    // The chunk is not zeroed first: read() writes what gcount() then counts, and a small
+    // file leaves the rest of the 64 KiB untouched.
     std::string text;
-    std::array<char, 1 << 16> chunk{};
+    std::array<char, 1 << 16> chunk;
     while (text.size() <= MaxFileBytes && in) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
