@@ -111,7 +111,8 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
             guard.lock();
         }
     }
-    if (caller_works) worker_main(state, result.workers[threads_wanted]); // stops at once after a failed start
+    if (caller_works)
+        worker_main(state, result.workers[threads_wanted]); // stops at once after a failed start
     for (std::thread& t : threads) t.join();
 
     if (state.failure) std::rethrow_exception(state.failure);
