@@ -1,6 +1,7 @@
 // The shared queue, the workers and the calling thread's wait.
 #include "parallel/part_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -86,10 +87,18 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
     for (const std::uint32_t part : order)
         work_total += state.weights.empty() ? 1 : state.weights[part];
 
+    // A worker beyond the parts would find the queue empty, and starting a thread costs
+    // about a tenth of a millisecond, as much as a whole tiny puzzle: only as many workers
+    // start as there are parts, the others keep their empty reports. Without a tick the
+    // calling thread would only wait, so it runs the last worker itself.
+    const std::size_t running = std::min(result.workers.size(), order.size());
+    const bool caller_works = !options.tick && running > 0;
+    const std::size_t threads_wanted = caller_works ? running - 1 : running;
     std::vector<std::thread> threads;
-    threads.reserve(result.workers.size());
+    threads.reserve(threads_wanted);
     int started = 0;
-    for (WorkerReport& report : result.workers) {
+    for (std::size_t w = 0; w < threads_wanted; ++w) {
+        WorkerReport& report = result.workers[w];
         try {
             threads.emplace_back([&state, &report] { worker_main(state, report); });
             ++started;
@@ -112,6 +121,8 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
             guard.lock();
         }
     }
+    if (caller_works)
+        worker_main(state, result.workers[threads_wanted]); // stops at once after a failed start
     for (std::thread& t : threads) t.join();
 
     if (state.failure) std::rethrow_exception(state.failure);

@@ -39,11 +39,12 @@ CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
 
 // The symmetry piece: the file's, or the qualifying type with the fewest placements, which
 // then usually becomes the pivot too, so that the reduction cuts the work list itself.
-int choose_symmetry(const puzzle::Puzzle& puzzle, const PuzzleLayout& layout) {
+int choose_symmetry(const puzzle::Puzzle& puzzle, const PuzzleLayout& layout,
+                    std::span<const puzzle::BoxRotation> group) {
     if (puzzle.symmetry) return *puzzle.symmetry;
     int best = -1;
     for (int t = 0; t < static_cast<int>(layout.types.size()); ++t) {
-        if (!puzzle::qualifies_as_symmetry_piece(puzzle, t)) continue;
+        if (!puzzle::qualifies_as_symmetry_piece(puzzle, t, group)) continue;
         if (best < 0 || layout.types[static_cast<std::size_t>(t)].placements.size() <
                             layout.types[static_cast<std::size_t>(best)].placements.size())
             best = t;
@@ -171,7 +172,8 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         t.placements = puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order);
         layout.types.push_back(std::move(t));
     }
-    for (const puzzle::BoxRotation& g : puzzle::rotation_group(puzzle)) {
+    const std::vector<puzzle::BoxRotation> group = puzzle::rotation_group(puzzle);
+    for (const puzzle::BoxRotation& g : group) {
         layout.rotations.push_back(cell_image(g, cells));
         TypeImage types{};
         std::copy_n(g.type_image.begin(), types.size(), types.begin());
@@ -188,7 +190,7 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         job.type_images.clear();
 
     // 1. The method: a symmetry piece where one qualifies, Burnside's lemma where none does.
-    job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout);
+    job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout, group);
     job.method = scope.all              ? CountMethod::All
                  : job.symmetry >= 0    ? CountMethod::PieceClasses
                                         : CountMethod::Burnside;

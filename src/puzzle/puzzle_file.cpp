@@ -407,6 +407,9 @@ private:
         int covered = 0;
         // Under mirror pieces a piece and its mirror image are one type: where each went.
         std::vector<int> type_of;
+        // Each type's form under the turns, worked out once rather than again for each piece
+        // after it.
+        std::vector<std::vector<Cube>> forms;
         for (std::size_t i = 0; i < pieces_.size(); ++i) {
             const ReadPiece& r = pieces_[i];
             const std::string name = std::string("piece ") + r.piece.name;
@@ -423,9 +426,7 @@ private:
                                  where);
             const std::vector<Cube> form = canonical_orientation(r.piece.cubes, turns);
             const auto same =
-                std::find_if(p.pieces.begin(), p.pieces.end(), [&](const PieceType& q) {
-                    return canonical_orientation(q.cubes, turns) == form;
-                });
+                p.pieces.begin() + (std::find(forms.begin(), forms.end(), form) - forms.begin());
             if (same != p.pieces.end() &&
                 (!p.rules.mirror_pieces ||
                  canonical_orientation(same->cubes) == canonical_orientation(r.piece.cubes)))
@@ -443,6 +444,7 @@ private:
             } else {
                 type_of.push_back(static_cast<int>(p.pieces.size()));
                 p.pieces.push_back(r.piece);
+                forms.push_back(form);
             }
         }
         if (covered != cells)
@@ -548,8 +550,10 @@ PuzzleRead read_puzzle_file(const std::string& path) {
         return r;
     }
     // One byte past the limit is enough to know that the file is too large.
+    // The chunk is not zeroed first: read() writes what gcount() then counts, and a small
+    // file leaves the rest of the 64 KiB untouched.
     std::string text;
-    std::array<char, 1 << 16> chunk{};
+    std::array<char, 1 << 16> chunk;
     while (text.size() <= MaxFileBytes && in) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));

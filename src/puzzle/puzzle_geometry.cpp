@@ -256,9 +256,14 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
 }
 
 bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type) {
+    if (puzzle.pieces[static_cast<std::size_t>(type)].copies != 1) return false;
+    return qualifies_as_symmetry_piece(puzzle, type, rotation_group(puzzle));
+}
+
+bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type,
+                                 std::span<const BoxRotation> group) {
     const PieceType& piece = puzzle.pieces[static_cast<std::size_t>(type)];
     if (piece.copies != 1) return false;
-    const std::vector<BoxRotation> group = rotation_group(puzzle);
     // A map that takes the piece onto another type's leaves no placement of it to keep.
     for (const BoxRotation& g : group)
         if (g.type_image[static_cast<std::size_t>(type)] != type) return false;

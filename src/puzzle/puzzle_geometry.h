@@ -228,6 +228,10 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
 // its rotated copies: true when it occurs once and no rotation of the group but the identity
 // leaves one of its placements where it is.
 bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type);
+// The same with the puzzle's group, rotation_group(puzzle), given: for a caller that asks of
+// every type.
+bool qualifies_as_symmetry_piece(const Puzzle& puzzle, int type,
+                                 std::span<const BoxRotation> group);
 
 // The turn that brings a puzzle into the engine's orientation, whose cells the job numbers:
 // the sides of the box from the shortest (varying fastest) to the longest, the sides of one

@@ -1,4 +1,4 @@
-// The plain counter: lowest empty cell first, each packing tested against every symmetry.
+// The plain counter: first empty cell first, each packing tested against every symmetry.
 #include "puzzle/reference_count.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <utility>
 
 #include "puzzle/puzzle_geometry.h"
 
@@ -14,10 +15,42 @@ namespace cubepack::puzzle {
 
 namespace {
 
-struct Placed {
-    CellMask cells;
+// One placement of a type, with what the packings it is part of need: its cells one by one,
+// for moving it, and its code in the packing moved by each symmetry.
+struct Place {
     std::size_t type = 0;
-    std::vector<int> cubes; // the cells, for moving the piece cell by cell
+    std::vector<int> cubes;
+    std::vector<std::uint32_t> codes; // by element of the group, the identity first
+};
+
+// The order the search fills the target's cells in: along the box's shortest side first, then
+// the next, so that a long box is filled across rather than along whichever way its file
+// draws it (the pentominoes in "box 10 6 1": 1.5 s, against 17 s in the cells' own order).
+// The search's sets number the target's cells in this order and only those, so they take as
+// few words as the target needs.
+struct SearchOrder {
+    std::vector<int> rank; // by cell of the box; -1 outside the target
+    int cells = 0;         // of the target
+
+    explicit SearchOrder(const Puzzle& puzzle)
+        : rank(static_cast<std::size_t>(puzzle.box.cells()), -1) {
+        const BoxSize b = puzzle.box;
+        std::array<int, 3> axes{0, 1, 2};
+        const std::array<int, 3> size{b.x, b.y, b.z};
+        std::stable_sort(axes.begin(), axes.end(), [&](int u, int v) {
+            return size[static_cast<std::size_t>(u)] < size[static_cast<std::size_t>(v)];
+        });
+        std::array<int, 3> at{};
+        int& fast = at[static_cast<std::size_t>(axes[0])];
+        int& middle = at[static_cast<std::size_t>(axes[1])];
+        int& slow = at[static_cast<std::size_t>(axes[2])];
+        for (slow = 0; slow < size[static_cast<std::size_t>(axes[2])]; ++slow)
+            for (middle = 0; middle < size[static_cast<std::size_t>(axes[1])]; ++middle)
+                for (fast = 0; fast < size[static_cast<std::size_t>(axes[0])]; ++fast) {
+                    const int c = b.cell({at[0], at[1], at[2]});
+                    if (puzzle.target.test(c)) rank[static_cast<std::size_t>(c)] = cells++;
+                }
+    }
 };
 
 // The maps a piece may be placed by, picked out of all 48 one by one: rotations keep the
@@ -79,24 +112,57 @@ std::vector<CellMask> all_placements(const Puzzle& puzzle, const PieceType& piec
     return kept;
 }
 
+// Set is the search's cell set, wide enough for the target's cells.
+template <typename Set>
 class Counter {
 public:
-    explicit Counter(const Puzzle& puzzle)
-        : by_lowest_(puzzle.pieces.size()), cells_(static_cast<std::size_t>(puzzle.box.cells())) {
+    Counter(const Puzzle& puzzle, const SearchOrder& order)
+        : types_(puzzle.pieces.size()), cells_(static_cast<std::size_t>(puzzle.box.cells())) {
         const std::vector<Rotation> maps = allowed_maps(puzzle);
         std::vector<std::vector<CellMask>> lists;
-        for (std::size_t t = 0; t < puzzle.pieces.size(); ++t) {
+        std::vector<std::pair<std::size_t, Entry>> by_slot; // slot: first cell, then type
+        for (std::size_t t = 0; t < types_; ++t) {
             left_.push_back(puzzle.pieces[t].copies);
+            pieces_ += static_cast<std::size_t>(puzzle.pieces[t].copies);
             lists.push_back(all_placements(puzzle, puzzle.pieces[t], maps));
-            for (const CellMask m : lists.back())
-                by_lowest_[t][static_cast<std::size_t>(m.lowest())].push_back(m);
+            for (const CellMask m : lists.back()) {
+                Entry e{{}, places_.size()};
+                places_.push_back({t, {}, {}});
+                m.for_each([&](int c) {
+                    places_.back().cubes.push_back(c);
+                    e.cells.set(order.rank[static_cast<std::size_t>(c)]);
+                });
+                by_slot.emplace_back(static_cast<std::size_t>(e.cells.lowest()) * types_ + t, e);
+            }
         }
+        // Each cell's lists lie side by side, so that a step of the search reads one stretch.
+        std::stable_sort(by_slot.begin(), by_slot.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        slots_.assign(static_cast<std::size_t>(order.cells) * types_ + 1, 0);
+        for (const auto& [slot, e] : by_slot) {
+            entries_.push_back(e);
+            ++slots_[slot + 1];
+        }
+        for (std::size_t k = 1; k < slots_.size(); ++k) slots_[k] += slots_[k - 1];
         for (std::vector<CellMask>& list : lists) std::sort(list.begin(), list.end());
         find_group(puzzle, lists);
+        for (Place& p : places_)
+            for (const BoxRotation& g : group_) p.codes.push_back(code_of(g, p));
+        inverse_.resize(group_.size());
+        for (std::size_t g = 0; g < group_.size(); ++g) {
+            inverse_[g].resize(cells_);
+            for (std::size_t c = 0; c < cells_; ++c)
+                inverse_[g][group_[g].image[c]] = static_cast<int>(c);
+        }
+        for (std::size_t c = 0; c < cells_; ++c)
+            if (puzzle.target.test(static_cast<int>(c)))
+                target_cells_.push_back(static_cast<int>(c));
+        owner_.assign(cells_, nullptr);
+        placed_.assign(pieces_, nullptr);
         result_.fixed.assign(group_.size(), 0);
-        search(~puzzle.target);
+        search(~Set::first(order.cells), 0);
         result_.all = result_.fixed[0];
-        result_.orbits = classes_.size();
+        result_.orbits = classes_;
         result_.reflections = std::any_of(group_.begin(), group_.end(), [](const BoxRotation& g) {
             return is_reflection(g.rotation);
         });
@@ -105,6 +171,12 @@ public:
     [[nodiscard]] ReferenceCount result() const { return result_; }
 
 private:
+    // A placement as the search takes it: its cells in the search's order.
+    struct Entry {
+        Set cells;
+        std::size_t place = 0;
+    };
+
     // The group, by placements: a map of the box that keeps the target counts when it takes
     // each type's placements (lists, each sorted) onto the placements of a type of as many
     // copies.
@@ -144,67 +216,89 @@ private:
         }
     }
 
-    // board holds the cells already covered and every cell outside the target.
-    void search(CellMask board) {
-        if (board == ~CellMask{0}) {
-            record();
+    // board holds the cells already covered and every position past the target's cells;
+    // depth pieces are down.
+    void search(const Set& board, std::size_t depth) {
+        if ((~board).empty()) {
+            record(depth);
             return;
         }
-        const auto lowest = static_cast<std::size_t>((~board).lowest());
-        for (std::size_t t = 0; t < by_lowest_.size(); ++t) {
+        const std::size_t slot = static_cast<std::size_t>((~board).lowest()) * types_;
+        for (std::size_t t = 0; t < types_; ++t) {
             if (left_[t] == 0) continue;
             --left_[t];
-            for (const CellMask m : by_lowest_[t][lowest]) {
-                if (!(m & board).empty()) continue;
-                placed_.push_back({m, t, {}});
-                m.for_each([&](int c) { placed_.back().cubes.push_back(c); });
-                search(board | m);
-                placed_.pop_back();
+            for (std::size_t k = slots_[slot + t]; k < slots_[slot + t + 1]; ++k) {
+                const Entry& e = entries_[k];
+                if (!(e.cells & board).empty()) continue;
+                placed_[depth] = &places_[e.place];
+                search(board | e.cells, depth + 1);
             }
             ++left_[t];
         }
     }
 
-    // The packing moved by g, written cell by cell: each cell's type and the lowest cell of
-    // its piece, so that a packing has one form however its copies are numbered.
-    void image_of(const BoxRotation& g, std::vector<std::uint32_t>& out) const {
-        out.assign(cells_, 0);
-        for (const Placed& p : placed_) {
-            std::uint32_t low = UINT32_MAX;
-            for (const int c : p.cubes)
-                low = std::min<std::uint32_t>(low, g.image[static_cast<std::size_t>(c)]);
-            const std::uint32_t code = static_cast<std::uint32_t>(g.type_image[p.type]) << 16 | low;
-            for (const int c : p.cubes) out[g.image[static_cast<std::size_t>(c)]] = code;
-        }
+    // A packing is written cell by cell: each cell's type and the lowest cell of its piece, so
+    // that it has one form however its copies are numbered. A piece moved by g writes its
+    // type's image and the lowest of its cells' images.
+    static std::uint32_t code_of(const BoxRotation& g, const Place& p) {
+        std::uint32_t low = UINT32_MAX;
+        for (const int c : p.cubes)
+            low = std::min<std::uint32_t>(low, g.image[static_cast<std::size_t>(c)]);
+        return static_cast<std::uint32_t>(g.type_image[p.type]) << 16 | low;
     }
 
-    // g leaves the packing unchanged when its image is the packing; its class is named by
-    // the least of its images.
-    void record() {
-        image_of(group_[0], self_);
-        least_ = self_;
-        for (std::size_t g = 0; g < group_.size(); ++g) {
-            image_of(group_[g], image_);
-            if (image_ == self_) ++result_.fixed[g];
-            if (image_ < least_) least_ = image_;
+    // g leaves the packing unchanged when its image is the packing. A class is counted at its
+    // least member, the packing that no image comes before: each image of a packing is a
+    // packing too, found once. Cells outside the target are empty in every image, so the
+    // forms are compared on the target's cells, lowest first; the image's cell c is the
+    // moved piece that covers c's preimage.
+    void record(std::size_t depth) {
+        for (std::size_t i = 0; i < depth; ++i)
+            for (const int c : placed_[i]->cubes) owner_[static_cast<std::size_t>(c)] = placed_[i];
+        ++result_.fixed[0];
+        bool least = true;
+        for (std::size_t g = 1; g < group_.size(); ++g) {
+            const std::vector<int>& from = inverse_[g];
+            int order = 0; // of the image against the packing, at the first cell they differ
+            for (const int c : target_cells_) {
+                const std::uint32_t self = owner_[static_cast<std::size_t>(c)]->codes[0];
+                const std::uint32_t image =
+                    owner_[static_cast<std::size_t>(from[static_cast<std::size_t>(c)])]->codes[g];
+                if (image != self) {
+                    order = image < self ? -1 : 1;
+                    break;
+                }
+            }
+            if (order == 0) ++result_.fixed[g];
+            if (order < 0) least = false;
         }
-        classes_.insert(least_);
+        if (least) ++classes_;
     }
 
     std::vector<BoxRotation> group_;
-    std::vector<std::array<std::vector<CellMask>, MaxCells>> by_lowest_;
+    std::vector<std::vector<int>> inverse_; // by element: the cell each cell comes from
+    std::size_t types_ = 0;
+    std::size_t pieces_ = 0; // the copies of every type
+    std::vector<Place> places_;
+    std::vector<Entry> entries_;     // by first cell, then by type
+    std::vector<std::size_t> slots_; // where each cell's list of each type begins, and the end
     std::vector<int> left_;
-    std::vector<Placed> placed_;
+    std::vector<const Place*> placed_; // the pieces down, in the order they went
     std::size_t cells_ = 0;
-    std::vector<std::uint32_t> self_, least_, image_;
-    std::set<std::vector<std::uint32_t>> classes_;
+    std::vector<int> target_cells_;
+    std::vector<const Place*> owner_; // by cell, the piece of the packing being recorded
+    std::uint64_t classes_ = 0;
     ReferenceCount result_;
 };
 
 } // namespace
 
 ReferenceCount reference_count(const Puzzle& puzzle) {
-    return Counter(puzzle).result();
+    const SearchOrder order(puzzle);
+    if (order.cells <= WordBits) return Counter<WideSet<1>>(puzzle, order).result();
+    if (order.cells <= 2 * WordBits) return Counter<WideSet<2>>(puzzle, order).result();
+    if (order.cells <= 4 * WordBits) return Counter<WideSet<4>>(puzzle, order).result();
+    return Counter<WideSet<8>>(puzzle, order).result();
 }
 
 ReferenceCount reference_count(BoxSize box, std::span<const Cube> target,

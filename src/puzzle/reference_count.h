@@ -27,7 +27,8 @@ struct ReferenceCount {
 // Contract: puzzle has passed the reader's checks. Tries, for the lowest empty cell, every
 // placement of every type with copies left that covers it, so each packing is found exactly
 // once. The orientations and the symmetries follow the file's rules, picked out of all 48
-// maps here; each packing's class is the least of its images, and the classes are counted.
+// maps here; each class of packings is counted at its least member, the one no image of it
+// comes before.
 // Time grows with the packings and the dead ends; meant for puzzles of seconds, not hours.
 ReferenceCount reference_count(const Puzzle& puzzle);
 

@@ -121,25 +121,33 @@ PuzzleTables<Board>::PuzzleTables(const PuzzleLayout& layout) {
     } catch (const std::bad_alloc&) {
         fatal_error("out of memory while building the tables");
     }
-    root_ = pieces == 0 ? nullptr : make_node(full, pieces);
+    std::vector<std::uint32_t> left;
+    for (const int c : copies_) left.push_back(static_cast<std::uint32_t>(c));
+    root_ = pieces == 0 ? nullptr : make_node(full, pieces, left);
 }
 
+// left holds the node's count of each type, the digits of its index, so that a node of the
+// thousands a graph has costs no divisions; it is as it was on return.
 template <typename Board>
-typename PuzzleTables<Board>::Node PuzzleTables<Board>::make_node(std::size_t index,
-                                                                  int pieces_left) {
-    std::size_t types_left = 0;
-    for (std::size_t t = 0; t < copies_.size(); ++t)
-        if (index / stride_[t] % static_cast<std::size_t>(copies_[t] + 1) != 0) ++types_left;
+typename PuzzleTables<Board>::Node
+PuzzleTables<Board>::make_node(std::size_t index, int pieces_left, std::span<std::uint32_t> left) {
+    const auto types_left = static_cast<std::size_t>(
+        std::count_if(left.begin(), left.end(), [](std::uint32_t n) { return n != 0; }));
     BasicPieceSetEntry<Board>* node = store_.array<BasicPieceSetEntry<Board>>(types_left + 1);
     memo_[index] = node;
     std::size_t i = 0;
-    for (std::size_t t = 0; t < copies_.size(); ++t) {
-        if (index / stride_[t] % static_cast<std::size_t>(copies_[t] + 1) == 0) continue;
+    for (std::size_t t = 0; t < left.size(); ++t) {
+        if (left[t] == 0) continue;
         BasicPieceSetEntry<Board>& entry = node[i++];
         entry.table = &tables_[t];
         if (pieces_left == 1) continue; // placing it completes the board
         const std::size_t sub = index - stride_[t];
-        entry.child = memo_[sub] != nullptr ? memo_[sub] : make_node(sub, pieces_left - 1);
+        if (memo_[sub] == nullptr) {
+            --left[t];
+            make_node(sub, pieces_left - 1, left);
+            ++left[t];
+        }
+        entry.child = memo_[sub];
     }
     return node;
 }

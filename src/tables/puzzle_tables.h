@@ -90,7 +90,7 @@ public:
     [[nodiscard]] std::size_t bytes_used() const { return store_.bytes_used(); }
 
 private:
-    Node make_node(std::size_t index, int pieces_left);
+    Node make_node(std::size_t index, int pieces_left, std::span<std::uint32_t> left);
 
     BoardTable<Board> neighbours_{};
     Geometry geometry_;

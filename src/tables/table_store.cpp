@@ -23,8 +23,10 @@ void* ArenaStore::allocate(std::size_t size) {
         // A block larger than a chunk gets a chunk of its own; the rest of the old one is
         // left unused, which wastes at most one block's worth per chunk.
         const std::size_t bytes = rounded > ChunkBytes ? rounded : ChunkBytes;
+        // Left uninitialised: array() zeroes each block it hands out, so a tiny puzzle
+        // touches the few pages it uses rather than the whole chunk.
         try {
-            chunks_.push_back(std::make_unique<std::max_align_t[]>(bytes / Unit));
+            chunks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(bytes / Unit));
         } catch (const std::bad_alloc&) {
             fatal_error("out of memory while building the tables");
         }
