@@ -40,11 +40,12 @@ using AnyPieceScan = ScanTo<1>;
 
 // The other target rule, in the scan bound's place: the target is whichever has the fewest
 // fitting placements of the pieces of one copy left and up to Candidates cells (the first
-// empty cell in descending order, then the empty cells with the most full face neighbours:
-// walled-in cells and pockets first). A target that nothing fits ends the branch, and so
-// does a piece with no fitting placement. Far fewer nodes where dead ends lie deep (20
-// Y-pentacubes in 5x5x4: 26x fewer); each node costs some bitboard shifts and the counts of
-// its candidates in a set of the placements that still fit, which the search carries down
+// empty cell in descending order, then the empty cells with the most full face neighbours,
+// down to Spread levels below the most: walled-in cells and pockets first). A target that
+// nothing fits ends the branch, and so does a piece with no fitting placement. Far fewer
+// nodes where dead ends lie deep (20 Y-pentacubes in 5x5x4: 3.7 M where the first empty
+// cell takes 261 M); each node costs some bitboard shifts and the counts of its candidates
+// in a set of the placements that still fit, which the search carries down
 // (tables/cell_choice.h). The board is the descending side's, and with an arbitrary target
 // no position is known full, so the anchor lists, hints and hole patterns do not apply.
 template <int Candidates>
@@ -52,8 +53,8 @@ struct FewestFits {
     static_assert(Candidates >= 1);
     static constexpr int candidates() { return Candidates; }
     static constexpr int min_cells() { return 1; }
-    // The candidates after the first empty cell: the empty cells with at least the most
-    // full neighbours of any, less Spread.
+    // Measured on the Y-pentacubes and the pentominoes in 3x4x5: 32 candidates over three
+    // levels of full neighbours (ChosenTarget, parallel/work_parts.h).
     static constexpr std::size_t Spread = 2;
 };
 template <typename Scan>
@@ -323,16 +324,25 @@ template <typename Scan, typename Board>
     }
     std::size_t top = FaceDirections;
     while (top > 0 && ge[top].empty()) --top;
-    Board most = ge[top >= Scan::Spread ? top - Scan::Spread : 0];
+    const std::size_t lowest = top >= Scan::Spread ? top - Scan::Spread : 0;
     const int words = choice.words;
     ChosenCell best{-1, bound};
     int cell = Traits::highest(empty);
-    for (int i = 0; i < Scan::candidates() && best.fits > 1; ++i) {
-        if (const int n = fits_at(fit, choice.covering(cell), words, best.fits); n < best.fits)
-            best = {cell, n};
-        most = most & ~Traits::single(cell);
-        if (most.empty()) break;
-        cell = Traits::highest(most);
+    if (const int n = fits_at(fit, choice.covering(cell), words, best.fits); n < best.fits)
+        best = {cell, n};
+    // The rest by level, the most full neighbours first: the fewest fits usually lie there,
+    // and a low count found early cuts the counts after it short.
+    Board seen = Traits::single(cell);
+    int tried = 1;
+    for (std::size_t level = top + 1; level-- > lowest && tried < Scan::candidates() && best.fits > 1;) {
+        for (Board at = ge[level] & ~seen; !at.empty() && tried < Scan::candidates() && best.fits > 1;
+             ++tried) {
+            cell = Traits::highest(at);
+            at = at & ~Traits::single(cell);
+            if (const int n = fits_at(fit, choice.covering(cell), words, best.fits); n < best.fits)
+                best = {cell, n};
+        }
+        seen = seen | ge[level];
     }
     return best;
 }
