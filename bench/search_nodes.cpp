@@ -1,7 +1,7 @@
 // The size of cubepack's search on one puzzle file: every packing counted (--all) on one
 // thread with a sink that also counts the placements put down, in all and at each depth, to
 // set beside the yardstick's nodes (bench/yardstick.cpp).
-// Usage: search_nodes FILE [depths]
+// Usage: search_nodes FILE [depths] [first|fewest]   (the target rule: the puzzle's, or one)
 // Prints "packings N", "nodes N" (work items, the split's steps and the search's placements)
 // and "seconds S" (the search of the parts, with the counting sink).
 #include <array>
@@ -33,7 +33,7 @@ struct CountNodes {
     static void leave() { --Nodes.depth; }
 };
 
-int run(const char* path, bool depths) {
+int run(const char* path, bool depths, JobScope::Targets targets) {
     const puzzle::PuzzleRead read = puzzle::read_puzzle_file(path);
     if (!read.ok()) {
         std::fprintf(stderr, "%s\n", read.error.text().c_str());
@@ -42,6 +42,7 @@ int run(const char* path, bool depths) {
     JobScope scope;
     scope.puzzle = &*read.puzzle;
     scope.all = true;
+    scope.targets = targets;
     const PackingJob job = prepare_puzzle_job(*read.puzzle, scope);
     const std::size_t item_depth = job.pivot >= 0 ? 1 : 0;
     // The items and the split's steps are nodes too: a step is new when its part's path so
@@ -78,10 +79,20 @@ int run(const char* path, bool depths) {
 } // namespace cubepack
 
 int main(int argc, char** argv) {
-    const bool depths = argc == 3 && std::string(argv[2]) == "depths";
-    if (argc < 2 || argc > 3 || (argc == 3 && !depths)) {
-        std::fprintf(stderr, "usage: search_nodes FILE [depths]\n");
+    using Targets = cubepack::JobScope::Targets;
+    bool depths = false;
+    Targets targets = Targets::Rule;
+    bool ok = argc >= 2;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "depths") depths = true;
+        else if (a == "first") targets = Targets::FirstEmpty;
+        else if (a == "fewest") targets = Targets::FewestFits;
+        else ok = false;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "usage: search_nodes FILE [depths] [first|fewest]\n");
         return 2;
     }
-    return cubepack::run(argv[1], depths);
+    return cubepack::run(argv[1], depths, targets);
 }

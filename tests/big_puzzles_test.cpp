@@ -12,6 +12,8 @@
 
 #include "child_process.h"
 #include "puzzle/puzzle.h"
+#include "puzzle/reference_count.h"
+#include "puzzle_support.h"
 #include "transfer_matrix.h"
 #include "wide_example.h"
 
@@ -156,6 +158,25 @@ TEST(BigPuzzlesTest, ListOfAWideBoardIsTakenByCheck) {
     EXPECT_EQ(run.out, std::to_string(truth.orbits) + " lines read: " +
                            std::to_string(truth.orbits) + " valid, 0 invalid, 0 duplicates\n");
     EXPECT_EQ(run.err, "");
+}
+
+// Pieces of five cubes in a box three thick every way: the search chooses its target cells
+// (parallel/puzzle_job.h), on a board of two words, and lists packings that check takes.
+TEST(BigPuzzlesTest, AThickBoxOfPentacubesCountsAndListsInTheChosenOrder) {
+    const std::string text = "box 5 4 4\npiece Y 16 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n";
+    const puzzle::ReferenceCount truth =
+        puzzle::reference_count(puzzle::examples::read_ok(text));
+    ASSERT_GT(truth.all, 0U);
+    const std::string puzzle = scratch_path("thick.txt");
+    write_file(puzzle, text);
+    expect_counts(puzzle, truth.all, truth.orbits, "burnside", {"1"});
+    const ChildRun list = run_cubepack({"list", "-j", "2", "--all", "--puzzle", puzzle});
+    ASSERT_EQ(list.status, 0) << list.err;
+    ASSERT_EQ(split_lines(list.out).size(), truth.all);
+    const ChildRun run = run_cubepack({"check", "--all", "--puzzle", puzzle}, with_stdin(list.out));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::to_string(truth.all) + " lines read: " + std::to_string(truth.all) +
+                           " valid, 0 invalid, 0 duplicates\n");
 }
 
 // Every type has copies: no symmetry piece, so the reduced count is Burnside's. One worker

@@ -20,12 +20,14 @@ using puzzle::examples::read_ok;
 
 CountRun count(const puzzle::Puzzle& p, bool all, int workers = 1,
                JobScope::Directions directions = JobScope::Directions::Rule,
-               bool count_pieces = false) {
+               bool count_pieces = false,
+               JobScope::Targets targets = JobScope::Targets::Rule) {
     JobScope scope;
     scope.puzzle = &p;
     scope.all = all;
     scope.directions = directions;
     scope.count_pieces = count_pieces;
+    scope.targets = targets;
     PoolOptions pool;
     pool.workers = workers;
     return count_packings(pool, scope);
@@ -139,6 +141,36 @@ TEST(PuzzleEngineTest, CountingThePiecesLeftGivesTheGraphsCounts) {
         EXPECT_EQ(reduced.total, truth.orbits);
         EXPECT_EQ(count(p, true, 3, JobScope::Directions::Rule, true).total, truth.all);
     }
+}
+
+// The search that chooses its target cell, on every case and in both forms of the pieces
+// left, and on the kind of puzzle the rule gives it to (pieces of five cubes in a box three
+// thick every way), where it is the rule's choice.
+TEST(PuzzleEngineTest, ChoosingTheTargetCellGivesTheReferenceCounts) {
+    std::vector<std::string> puzzles;
+    for (const Case& c : Cases) puzzles.push_back(c.puzzle);
+    const std::string thick = "box 3 4 5\npiece Y 12 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n";
+    puzzles.push_back(thick);
+    for (const std::string& text : puzzles) {
+        SCOPED_TRACE(text);
+        const puzzle::Puzzle p = read_case(text);
+        const puzzle::ReferenceCount truth = puzzle::reference_count(p);
+        for (const bool count_pieces : {false, true}) {
+            const auto targets = JobScope::Targets::FewestFits;
+            EXPECT_EQ(count(p, false, 1, JobScope::Directions::Rule, count_pieces, targets).total,
+                      truth.orbits);
+            EXPECT_EQ(count(p, true, 3, JobScope::Directions::Rule, count_pieces, targets).total,
+                      truth.all);
+        }
+    }
+    const puzzle::Puzzle p = read_ok(thick);
+    JobScope scope;
+    scope.puzzle = &p;
+    for (const WorkPart& part : prepare_job(scope).parts) {
+        EXPECT_EQ(part.target, TargetRule::FewestFits);
+        EXPECT_EQ(part.direction, Direction::Descending);
+    }
+    EXPECT_EQ(puzzle::reference_count(p).all, 52U);
 }
 
 TEST(PuzzleEngineTest, AnyNumberOfWorkersGivesTheSameCount) {

@@ -211,10 +211,14 @@ struct StripCase {
     }
 };
 
-CountRun engine_count(const puzzle::Puzzle& p, bool all, int workers) {
+CountRun engine_count(const puzzle::Puzzle& p, bool all, int workers,
+                      JobScope::Targets targets = JobScope::Targets::Rule,
+                      bool count_pieces = false) {
     JobScope scope;
     scope.puzzle = &p;
     scope.all = all;
+    scope.targets = targets;
+    scope.count_pieces = count_pieces;
     PoolOptions pool;
     pool.workers = workers;
     return count_packings(pool, scope);
@@ -250,6 +254,10 @@ TEST(WideBoardTest, StripCountsMatchTheTransferMatrix) {
         const std::uint64_t truth = StripTilings(c.x, c.y, c.types, c.blocked).count();
         ASSERT_GT(truth, 0U);
         for (const int workers : {1, 3}) EXPECT_EQ(engine_count(p, true, workers).total, truth);
+        // The search that chooses its target cell, in both forms of the pieces left.
+        for (const bool count_pieces : {false, true})
+            EXPECT_EQ(engine_count(p, true, 2, JobScope::Targets::FewestFits, count_pieces).total,
+                      truth);
         if (c.reduced) {
             EXPECT_EQ(engine_count(p, false, 2).total, puzzle::reference_count(p).orbits);
         }

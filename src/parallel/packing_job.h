@@ -79,6 +79,9 @@ struct JobScope {
     // The search counts the pieces left even where their graph would fit (for measuring the
     // one against the other).
     bool count_pieces = false;
+    // Below the split, the target rule that target_rule_of chooses, or one rule for every
+    // puzzle (for measuring the rule).
+    enum class Targets : std::uint8_t { Rule, FirstEmpty, FewestFits } targets{};
 };
 
 // Builds the tables of the puzzle in scope, or of the built-in one, then the work list and

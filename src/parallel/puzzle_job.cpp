@@ -102,6 +102,9 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
                                ? ScanBound::FourCells
                                : ScanBound::OneCell;
+    // The fewest-fits rule searches on the descending side only.
+    const TargetRule target =
+        tables->chooses_cells() ? TargetRule::FewestFits : TargetRule::FirstEmpty;
 
     // 2. The work items: the pivot's placements in the built-in order, or the empty board.
     job.pivot = choose_pivot(puzzle, *tables);
@@ -129,13 +132,14 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         seed.node = job.start;
         seed.item = i;
         seed.scan = scan;
+        seed.target = target;
         seed.shift = geometry.shift;
         using enum JobScope::Directions;
         const bool descending =
             scope.directions == Rule
                 ? direction_by_rule(job.items[i], direction_threshold(cells)) == Direction::Descending
                 : scope.directions == Descending;
-        if (job.pivot >= 0 && descending) {
+        if ((job.pivot >= 0 && descending) || target == TargetRule::FewestFits) {
             seed.board = Traits::mask(item | ~geometry.target);
             seed.start = cells - 1;
         } else {
@@ -196,6 +200,11 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
                                         : CountMethod::Burnside;
     layout.symmetry_type = job.symmetry;
     layout.count_pieces = scope.count_pieces;
+    using Targets = JobScope::Targets;
+    const TargetRule rule = scope.targets == Targets::Rule         ? target_rule_of(puzzle, layout)
+                            : scope.targets == Targets::FewestFits ? TargetRule::FewestFits
+                                                                   : TargetRule::FirstEmpty;
+    layout.choose_cells = rule == TargetRule::FewestFits;
 
     // 2 and 3 on the narrowest board that holds the box (the reader refuses larger boxes).
     job.board_words = board_words_for(cells);
@@ -216,6 +225,21 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
 }
 
 } // namespace
+
+TargetRule target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& layout) {
+    // Measured over the examples (bench/search_nodes first|fewest): the fewest-fits choice
+    // pays where dead ends lie deep, in boxes at least three thick every way filled with
+    // pieces of five cubes or more (the pentominoes in 3x4x5: 2.6x; 20 Y-pentacubes in
+    // 5x5x4: 5x). In flat and thin boxes the first empty cell is nearly always the most
+    // constrained one, and small pieces make cheap nodes: there it costs up to 15x.
+    const bool thick = std::min({normal.box.x, normal.box.y, normal.box.z}) >= 3;
+    const bool large_pieces = std::all_of(normal.pieces.begin(), normal.pieces.end(),
+                                          [](const puzzle::PieceType& p) { return p.size() >= 5; });
+    std::size_t placements = 0;
+    for (const PieceTypePlacements& t : layout.types) placements += t.placements.size();
+    return thick && large_pieces && placements <= MaxFitPlacements ? TargetRule::FewestFits
+                                                                   : TargetRule::FirstEmpty;
+}
 
 PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {
     // The work is split from the normal form, so that every file of one puzzle, whatever the
@@ -240,7 +264,9 @@ PackingJob prepare_builtin_job(const JobScope& scope) {
     // orientations in the order its turns make them: every step of the search, and so every
     // part and every listed line, comes as with the built-in tables.
     const puzzle::Puzzle& puzzle = puzzle::builtin_puzzle();
-    return job_of(puzzle, puzzle::TurnOrder, puzzle::piece_characters(puzzle), scope);
+    JobScope first_empty = scope;
+    first_empty.targets = JobScope::Targets::FirstEmpty;
+    return job_of(puzzle, puzzle::TurnOrder, puzzle::piece_characters(puzzle), first_empty);
 }
 
 } // namespace cubepack

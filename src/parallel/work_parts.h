@@ -41,6 +41,11 @@ using AnyPieceSetNode =
 // Which scan bound the part's searches use: the built-in pieces' (pieces of four cells or
 // more), or one cell, for puzzles with smaller pieces.
 enum class ScanBound : std::uint8_t { FourCells, OneCell };
+// Below the split, the target of each step: the first empty cell in scan order, or the
+// fewest-fits choice among a few cells (FewestFits, search/directed_search.h), which needs
+// the covering lists and the descending side.
+enum class TargetRule : std::uint8_t { FirstEmpty, FewestFits };
+using ChosenTarget = FewestFits<32>;
 
 struct WorkPart {
     AnyPieceSetNode node;   // the pieces left, and so the board's width
@@ -48,6 +53,7 @@ struct WorkPart {
     std::int32_t start = 0; // where the scan for the next target begins
     Direction direction = Direction::Descending;
     ScanBound scan = ScanBound::FourCells;
+    TargetRule target = TargetRule::FirstEmpty;
     // Of the ascending side: the board's positions minus the box's cells.
     std::int32_t shift = ShiftOffset;
     std::uint32_t item = 0; // the work item it came from, by its place in the sorted list
@@ -125,7 +131,9 @@ void search_part(const WorkPart& part) {
     with_search_node(part, [&part](auto node) {
             using Board = BoardOf<decltype(node)>;
             const Board board = BoardTraits<Board>::from_mask(part.board);
-            if (part.scan == ScanBound::FourCells) {
+            if (part.target == TargetRule::FewestFits) {
+                full_search<Descending, Sink, ChosenTarget>(node, board, part.start);
+            } else if (part.scan == ScanBound::FourCells) {
                 if (part.direction == Descending)
                     full_search<Descending, Sink>(node, board, part.start);
                 else

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
+#include <bit>
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 
@@ -34,6 +37,28 @@ struct ScanTo {
 };
 using BuiltInScan = ScanTo<4>;
 using AnyPieceScan = ScanTo<1>;
+
+// The other target rule, in the scan bound's place: the target is whichever has the fewest
+// fitting placements of the pieces of one copy left and up to Candidates cells (the first
+// empty cell in descending order, then the empty cells with the most full face neighbours,
+// down to Spread levels below the most: walled-in cells and pockets first). A target that
+// nothing fits ends the branch, and so does a piece with no fitting placement. Far fewer
+// nodes where dead ends lie deep (20 Y-pentacubes in 5x5x4: 3.7 M where the first empty
+// cell takes 261 M); each node costs some bitboard shifts and the counts of its candidates
+// in a set of the placements that still fit, which the search carries down
+// (tables/cell_choice.h). The board is the descending side's, and with an arbitrary target
+// no position is known full, so the anchor lists, hints and hole patterns do not apply.
+template <int Candidates>
+struct FewestFits {
+    static_assert(Candidates >= 1);
+    static constexpr int candidates() { return Candidates; }
+    static constexpr int min_cells() { return 1; }
+    // Measured on the Y-pentacubes and the pentominoes in 3x4x5: 32 candidates over three
+    // levels of full neighbours (ChosenTarget, parallel/work_parts.h).
+    static constexpr std::size_t Spread = 2;
+};
+template <typename Scan>
+inline constexpr bool chooses_target = requires { Scan::candidates(); };
 
 // A search side on a board of one width: the built-in box and every puzzle of up to 64
 // cells have one word (CellSet), larger puzzles 2, 4 or 8 (board/wide_set.h). Every function
@@ -205,33 +230,254 @@ template <Direction D, typename Node, typename Visit>
     }
 }
 
+// Calls f(table) for the table of each piece type left, in type order, until f returns
+// false; a walk with no side effect, which may stop early in either form of the node.
+template <typename Board, typename F>
+[[gnu::always_inline]] inline void for_each_type_left(BasicPieceSetNode<Board> node, F&& f) {
+    for (BasicPieceSetNode<Board> e = node; e->table != nullptr; ++e)
+        if (!f(*e->table)) return;
+}
+template <typename Board, typename F>
+[[gnu::always_inline]] inline void for_each_type_left(CountedNode<Board> node, F&& f) {
+    for (std::uint64_t t = node.types; t != 0; t &= t - 1)
+        if (!f(node.counts->tables[std::countr_zero(t)])) return;
+}
+
+// The fit sets of a node's puzzle (every table of it points at the same).
+template <typename Board>
+[[gnu::always_inline]] inline const BasicCellChoice<Board>& choice_of(BasicPieceSetNode<Board> node) {
+    return *node->table->choice;
+}
+template <typename Board>
+[[gnu::always_inline]] inline const BasicCellChoice<Board>& choice_of(CountedNode<Board> node) {
+    return *node.counts->tables->choice;
+}
+
+// Whether the pieces left after e's piece is down still hold a copy of it. A graph child
+// lists the same types up to e's, so its entry at e's place is e's type exactly when a copy
+// is left.
+template <typename Board>
+[[gnu::always_inline]] inline bool copy_left(BasicPieceSetNode<Board> node, BasicPieceSetNode<Board> e) {
+    return e->child != nullptr && e->child[e - node].table == e->table;
+}
+template <typename Board>
+[[gnu::always_inline]] inline bool copy_left(CountedNode<Board>, const CountedCursor<Board>& e) {
+    return (child_of(e).types >> e.type() & 1U) != 0;
+}
+
+// Whether the processor counts bits in one instruction: a portable x86-64 build may not
+// assume it, and std::popcount there is a library call that costs a search that chooses its
+// cells more than a third of its time.
+#if defined(__x86_64__) && !defined(__POPCNT__)
+inline const bool HasPopcount = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+// The bits of a word: by the instruction wherever the processor has it.
+[[gnu::always_inline]] inline int bit_count(std::uint64_t x) {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+    return std::popcount(x);
+#else
+    if (HasPopcount) [[likely]] {
+        std::uint64_t n;
+        asm("popcnt %1, %0" : "=r"(n) : "r"(x));
+        return static_cast<int>(n);
+    }
+    x -= (x >> 1) & 0x5555555555555555U;
+    x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fU;
+    return static_cast<int>((x * 0x0101010101010101U) >> 56);
+#endif
+}
+
+// The fitting placements that cover cell, counted up to bound (at least).
+[[gnu::always_inline]] inline int fits_at(const std::uint64_t* fit, const std::uint64_t* cover,
+                                          int words, int bound) {
+    int n = 0;
+    for (int w = 0; w < words && n < bound; ++w)
+        n += bit_count(fit[w] & cover[w]);
+    return n;
+}
+
+// The cell of a search that chooses it (FewestFits): the candidate with the fewest fitting
+// placements, the first of them on a tie, and that count; a cell of -1 when none has fewer
+// than bound.
+struct ChosenCell {
+    int cell = -1;
+    int fits = 0;
+};
+template <typename Scan, typename Board>
+[[gnu::always_inline]] inline ChosenCell choose_cell(const Board& board, const std::uint64_t* fit,
+                                                     const BasicCellChoice<Board>& choice, int bound) {
+    using Traits = BoardTraits<Board>;
+    const Board empty = ~board;
+    // ge[k]: the empty cells with at least k full face neighbours (a wall counts).
+    std::array<Board, FaceDirections + 1> ge{};
+    ge[0] = empty;
+    for (std::size_t d = 0; d < FaceDirections; ++d) {
+        const Board full = (choice.above[d] ? Traits::down(board, choice.step[d])
+                                            : Traits::up(board, choice.step[d])) |
+                           choice.wall[d];
+        for (std::size_t k = d + 1; k >= 1; --k) ge[k] = ge[k] | (ge[k - 1] & full);
+    }
+    std::size_t top = FaceDirections;
+    while (top > 0 && ge[top].empty()) --top;
+    const std::size_t lowest = top >= Scan::Spread ? top - Scan::Spread : 0;
+    const int words = choice.words;
+    ChosenCell best{-1, bound};
+    int cell = Traits::highest(empty);
+    if (const int n = fits_at(fit, choice.covering(cell), words, best.fits); n < best.fits)
+        best = {cell, n};
+    // The rest by level, the most full neighbours first: the fewest fits usually lie there,
+    // and a low count found early cuts the counts after it short.
+    Board seen = Traits::single(cell);
+    int tried = 1;
+    for (std::size_t level = top + 1; level-- > lowest && tried < Scan::candidates() && best.fits > 1;) {
+        for (Board at = ge[level] & ~seen; !at.empty() && tried < Scan::candidates() && best.fits > 1;
+             ++tried) {
+            cell = Traits::highest(at);
+            at = at & ~Traits::single(cell);
+            if (const int n = fits_at(fit, choice.covering(cell), words, best.fits); n < best.fits)
+                best = {cell, n};
+        }
+        seen = seen | ge[level];
+    }
+    return best;
+}
+
+// Calls f(table, last) for the table of each piece type left, in type order, with last
+// whether it is that type's last copy, until f returns false; no side effect.
+template <typename Board, typename F>
+[[gnu::always_inline]] inline void for_each_type_copies(BasicPieceSetNode<Board> node, F&& f) {
+    for (BasicPieceSetNode<Board> e = node; e->table != nullptr; ++e)
+        if (!f(*e->table, !copy_left(node, e))) return;
+}
+template <typename Board, typename F>
+[[gnu::always_inline]] inline void for_each_type_copies(CountedNode<Board> node, F&& f) {
+    for (std::uint64_t t = node.types; t != 0; t &= t - 1) {
+        const auto type = static_cast<std::size_t>(std::countr_zero(t));
+        if (!f(node.counts->tables[type], node.counts->copies[type] == 1)) return;
+    }
+}
+
+// One step of a search that chooses its target (FewestFits): every fitting placement that
+// covers the target, pieces in node order and placements in filed order. fit holds exactly
+// the placements of the pieces left that fit board.
+template <typename Sink, typename Scan, typename Node>
+void chosen_search(Node node, const BoardOf<Node>& board, const std::uint64_t* fit) {
+    using Board = BoardOf<Node>;
+    if (no_piece_left(node)) {
+        if ((~board).empty()) Sink::solution();
+        return;
+    }
+    const BasicCellChoice<Board>& choice = choice_of(node);
+    // The target: the piece of one copy left with the fewest fitting placements, or a cell
+    // with fewer still; a piece or a cell with none ends the branch. Every completion puts
+    // down exactly one of the target's fitting placements, so the step branches on those.
+    int piece_fits = INT_MAX;
+    const std::uint64_t* cover = nullptr;
+    bool dead = false;
+    for_each_type_copies(node, [&](const BasicPieceTable<Board>& t, bool last) {
+        const auto type = static_cast<std::size_t>(t.type);
+        const std::uint64_t* own = choice.placements_of(t.type);
+        int n = 0;
+        for (auto w = static_cast<std::size_t>(choice.first[type]) / 64;
+             w < (static_cast<std::size_t>(choice.first[type + 1]) + 63) / 64; ++w)
+            n += bit_count(fit[w] & own[w]);
+        dead = n == 0;
+        if (last && n < piece_fits) {
+            piece_fits = n;
+            cover = own;
+        }
+        return !dead;
+    });
+    if (dead) return;
+    if (const ChosenCell c = choose_cell<Scan>(board, fit, choice, piece_fits); c.cell >= 0) {
+        if (c.fits == 0) return;
+        cover = choice.covering(c.cell);
+    }
+    const auto words = static_cast<std::size_t>(choice.words);
+    FitWords next; // left uninitialised: only the first words entries are read
+    for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+        const BasicPieceTable<Board>& t = table_of(e);
+        const std::uint64_t* own = choice.placements_of(t.type);
+        const auto type = static_cast<std::size_t>(t.type);
+        const auto first_word = static_cast<std::size_t>(choice.first[type]) / 64;
+        const auto end_word = (static_cast<std::size_t>(choice.first[type + 1]) + 63) / 64;
+        const bool keeps = copy_left(node, e);
+        for (std::size_t w = first_word; w < end_word; ++w) {
+            for (std::uint64_t x = fit[w] & cover[w] & own[w]; x != 0; x &= x - 1) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(x));
+                const std::uint64_t* ruled_out = choice.conflicts_of(i);
+                for (std::size_t k = 0; k < words; ++k) next[k] = fit[k] & ~ruled_out[k];
+                if (!keeps)
+                    for (std::size_t k = first_word; k < end_word; ++k) next[k] &= ~own[k];
+                const Board& cells = choice.cells[i];
+                Sink::enter(Direction::Descending, t, cells);
+                chosen_search<Sink, Scan>(child_of(e), board | cells, next.data());
+                Sink::leave();
+            }
+        }
+    }
+}
+
+// The start of a search that chooses its target: the fit set of board and the pieces left.
+template <typename Sink, typename Scan, typename Node>
+void chosen_start(Node node, const BoardOf<Node>& board) {
+    using Board = BoardOf<Node>;
+    if (no_piece_left(node)) {
+        if ((~board).empty()) Sink::solution();
+        return;
+    }
+    const BasicCellChoice<Board>& choice = choice_of(node);
+    FitWords fit{};
+    for_each_type_left(node, [&](const BasicPieceTable<Board>& t) {
+        const auto type = static_cast<std::size_t>(t.type);
+        for (auto i = static_cast<std::size_t>(choice.first[type]);
+             i < static_cast<std::size_t>(choice.first[type + 1]); ++i)
+            if ((choice.cells[i] & board).empty()) fit[i / 64] |= std::uint64_t{1} << (i % 64);
+        return true;
+    });
+    chosen_search<Sink, Scan>(node, board, fit.data());
+}
+
 // Contract: board holds exactly the cells of the placed pieces (shifted when ascending),
 // node exactly the pieces left, and every position before start in scan order is full.
 // Reports to Sink one solution for each way to complete the board.
+// A search that chooses its target (FewestFits) is descending, takes no start and asks only
+// the first two.
 template <Direction D, typename Sink, typename Scan = BuiltInScan, typename Node = PieceSetNode>
 void full_search(Node node, BoardOf<Node> board, int start) {
     using Board = BoardOf<Node>;
-    using Side = SearchSide<D, Scan, Board>;
-    // 1. No piece left: the pieces cover the box exactly, so one full half is a packing.
-    if (no_piece_left(node)) {
-        if (Side::half(board) == FullHalf) Sink::solution();
-        return;
+    if constexpr (chooses_target<Scan>) {
+        static_assert(D == Direction::Descending);
+        (void)start;
+        chosen_start<Sink, Scan>(node, board);
+    } else {
+        using Side = SearchSide<D, Scan, Board>;
+        // 1. No piece left: the pieces cover the box exactly, so one full half is a packing.
+        if (no_piece_left(node)) {
+            if (Side::half(board) == FullHalf) Sink::solution();
+            return;
+        }
+        // 2. Target: the first empty position from start on.
+        const int k = find_target<D, Scan>(board, start);
+        // 3. The target has crossed into the late half: the other words are full from here on.
+        if (Side::in_half_stage(k)) {
+            half_stage<D, Sink, Scan, Node>(node, Side::half(board), k);
+            return;
+        }
+        // 4. Full-board stage: placements anchored at k that fit and wall in no empty cell.
+        for_each_fit<D>(node, board, k,
+                        [](const BasicPieceTable<Board>& t, Node child, Board b,
+                           const BasicPlacement<Board>& p) {
+                            Sink::enter(D, t, p.mask);
+                            full_search<D, Sink, Scan, Node>(child, b, p.hint);
+                            Sink::leave();
+                        });
     }
-    // 2. Target: the first empty position from start on.
-    const int k = find_target<D, Scan>(board, start);
-    // 3. The target has crossed into the late half: the other words are full from here on.
-    if (Side::in_half_stage(k)) {
-        half_stage<D, Sink, Scan, Node>(node, Side::half(board), k);
-        return;
-    }
-    // 4. Full-board stage: placements anchored at k that fit and wall in no empty cell.
-    for_each_fit<D>(node, board, k,
-                    [](const BasicPieceTable<Board>& t, Node child, Board b,
-                       const BasicPlacement<Board>& p) {
-                        Sink::enter(D, t, p.mask);
-                        full_search<D, Sink, Scan, Node>(child, b, p.hint);
-                        Sink::leave();
-                    });
 }
 
 // The four entry points under their own names, counting into a fixed counter.

@@ -9,6 +9,7 @@
 #include "board/cell_set.h"
 #include "board/wide_set.h"
 #include "board/pieces.h"
+#include "tables/cell_choice.h"
 #include "tables/table_geometry.h"
 #include "tables/table_store.h"
 
@@ -56,6 +57,9 @@ struct BasicPieceTable {
     std::uint32_t placement_count = 0;
     Board* placements = nullptr; // zero-terminated copy of the kept placements
     std::int32_t type = 0;       // the piece, or the puzzle's piece type, it belongs to
+    // The puzzle's covering lists where its search chooses the target cell; null otherwise
+    // (the built-in tables). Last, so that no field before it moves.
+    const BasicCellChoice<Board>* choice = nullptr;
 };
 
 using HolePattern = BasicHolePattern<CellSet>;

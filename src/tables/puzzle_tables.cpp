@@ -82,6 +82,7 @@ PuzzleTables<Board>::PuzzleTables(const PuzzleLayout& layout) {
         placements_.push_back(std::move(kept));
         copies_.push_back(layout.types[t].copies);
     }
+    if (layout.choose_cells) file_cell_choice(layout);
     // 2. Hole patterns, once every list is in place.
     file_ascending_hole_patterns<Board>(tables_, geometry_, store_);
     file_descending_hole_patterns<Board>(tables_, geometry_, store_);
@@ -124,6 +125,63 @@ PuzzleTables<Board>::PuzzleTables(const PuzzleLayout& layout) {
     std::vector<std::uint32_t> left;
     for (const int c : copies_) left.push_back(static_cast<std::uint32_t>(c));
     root_ = pieces == 0 ? nullptr : make_node(full, pieces, left);
+}
+
+template <typename Board>
+void PuzzleTables<Board>::file_cell_choice(const PuzzleLayout& layout) {
+    using Traits = BoardTraits<Board>;
+    const std::size_t types = tables_.size();
+    check_capacity(types, choice_.first.size(), "the piece types of a search that chooses its cell");
+    std::vector<Board> all;
+    std::vector<std::size_t> type_of;
+    for (std::size_t t = 0; t < types; ++t) {
+        choice_.first[t] = static_cast<std::int32_t>(all.size());
+        for (const Board& p : placements_[t]) {
+            check_capacity(all.size(), MaxFitPlacements, "the placements of a search that chooses its cell");
+            all.push_back(p);
+            type_of.push_back(t);
+        }
+    }
+    choice_.first[types] = static_cast<std::int32_t>(all.size());
+    const std::size_t words = (all.size() + 63) / 64;
+    choice_.words = static_cast<int>(words);
+    const auto set = [](std::uint64_t* row, std::size_t i) { row[i / 64] |= std::uint64_t{1} << (i % 64); };
+    Board* cells = store_.array<Board>(all.size());
+    std::uint64_t* conflicts = store_.array<std::uint64_t>(all.size() * words);
+    std::uint64_t* covers = store_.array<std::uint64_t>(static_cast<std::size_t>(Traits::Positions) * words);
+    std::uint64_t* of_type = store_.array<std::uint64_t>(types * words);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        cells[i] = all[i];
+        set(of_type + type_of[i] * words, i);
+        Traits::mask(all[i]).for_each(
+            [&](int c) { set(covers + static_cast<std::size_t>(c) * words, i); });
+        for (std::size_t j = 0; j < all.size(); ++j)
+            if (!(all[i] & all[j]).empty()) set(conflicts + i * words, j);
+    }
+    choice_.cells = cells;
+    choice_.conflicts = conflicts;
+    choice_.covers = covers;
+    choice_.of_type = of_type;
+    // The faces: +x, -x, +y, -y, +z, -z; a wall cell has no neighbour that way.
+    const int bx = layout.box_x;
+    const int by = layout.box_y;
+    const int bz = layout.box_z;
+    const std::array<int, 3> steps{1, bx, bx * by};
+    for (int z = 0; z < bz; ++z)
+        for (int y = 0; y < by; ++y)
+            for (int x = 0; x < bx; ++x) {
+                const int c = x + bx * y + bx * by * z;
+                const std::array<bool, FaceDirections> at_wall{x + 1 == bx, x == 0, y + 1 == by,
+                                                               y == 0,      z + 1 == bz, z == 0};
+                for (std::size_t d = 0; d < FaceDirections; ++d)
+                    if (at_wall[d]) choice_.wall[d] = choice_.wall[d] | Traits::single(c);
+            }
+    for (std::size_t d = 0; d < FaceDirections; ++d) {
+        choice_.step[d] = steps[d / 2];
+        choice_.above[d] = d % 2 == 0;
+    }
+    for (BasicPieceTable<Board>& table : tables_) table.choice = &choice_;
+    chooses_cells_ = true;
 }
 
 // left holds the node's count of each type, the digits of its index, so that a node of the

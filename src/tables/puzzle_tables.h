@@ -11,6 +11,7 @@
 
 #include "board/bit_tables.h"
 #include "board/wide_set.h"
+#include "tables/cell_choice.h"
 #include "tables/piece_counts.h"
 #include "tables/piece_set_graph.h"
 #include "tables/piece_table.h"
@@ -49,6 +50,9 @@ struct PuzzleLayout {
     std::vector<CellImage> rotations;
     // Count the pieces left even where the graph would fit (to measure one against the other).
     bool count_pieces = false;
+    // File each cell's covering placements for a search that chooses its target cell
+    // (tables/cell_choice.h); a search in scan order does without them.
+    bool choose_cells = false;
 };
 
 // The piece-set graph has one node for every choice of how many copies of each type are
@@ -88,9 +92,12 @@ public:
     [[nodiscard]] const CountedStart<Board>& counted_start() const { return counted_start_; }
     [[nodiscard]] int smallest_piece() const { return smallest_piece_; }
     [[nodiscard]] std::size_t bytes_used() const { return store_.bytes_used(); }
+    // Whether the covering lists are filed (the layout asked for them).
+    [[nodiscard]] bool chooses_cells() const { return chooses_cells_; }
 
 private:
     Node make_node(std::size_t index, int pieces_left, std::span<std::uint32_t> left);
+    void file_cell_choice(const PuzzleLayout& layout);
 
     BoardTable<Board> neighbours_{};
     Geometry geometry_;
@@ -103,6 +110,8 @@ private:
     Node root_ = nullptr;
     bool counted_ = false;
     CountedStart<Board> counted_start_;
+    BasicCellChoice<Board> choice_;
+    bool chooses_cells_ = false;
     int smallest_piece_ = 0;
 };
 

@@ -1,0 +1,54 @@
+// What a search that chooses its target cell needs: the placements as bit sets, and the box's faces.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "board/wide_set.h"
+
+namespace cubepack {
+
+// The six face directions of the box, as board shifts: +x, -x, +y, -y, +z, -z.
+inline constexpr int FaceDirections = 6;
+
+// The placements that still fit, one bit each (placement i: bit i % 64 of word i / 64), in
+// type order and within a type in filed order. The search carries one down each level, so
+// it is a fixed array; a puzzle uses its first FitSetWords words.
+inline constexpr int MaxFitWords = 64;
+inline constexpr int MaxFitPlacements = MaxFitWords * 64;
+using FitWords = std::array<std::uint64_t, MaxFitWords>;
+
+// Filed once per puzzle, only when its search chooses the target among a few cells by the
+// fewest fitting placements (search/directed_search.h). Boards are unshifted: that search
+// always runs on the descending side's board. Every array is in the puzzle's table store.
+template <typename Board>
+struct BasicCellChoice {
+    int words = 0; // of a fit set
+    // Per placement: its cells, and the placements it rules out (those that share a cell
+    // with it, itself among them), words entries.
+    const Board* cells = nullptr;
+    const std::uint64_t* conflicts = nullptr;
+    // Per cell of the board: the placements that cover it; per type: its placements.
+    const std::uint64_t* covers = nullptr;
+    const std::uint64_t* of_type = nullptr;
+    // The first placement of each type; first[types] is the number of placements.
+    std::array<std::int32_t, 64 + 1> first{};
+    // Per direction: how far a neighbour lies (1, X or X*Y), whether it lies above (shift
+    // down to read it), and the cells with no neighbour that way (a wall counts as full).
+    std::array<int, FaceDirections> step{};
+    std::array<bool, FaceDirections> above{};
+    std::array<Board, FaceDirections> wall{};
+
+    [[nodiscard]] const std::uint64_t* conflicts_of(std::size_t placement) const {
+        return conflicts + placement * static_cast<std::size_t>(words);
+    }
+    [[nodiscard]] const std::uint64_t* covering(int cell) const {
+        return covers + static_cast<std::size_t>(cell) * static_cast<std::size_t>(words);
+    }
+    [[nodiscard]] const std::uint64_t* placements_of(std::int32_t type) const {
+        return of_type + static_cast<std::size_t>(type) * static_cast<std::size_t>(words);
+    }
+};
+
+} // namespace cubepack
