@@ -27,7 +27,7 @@ journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) 
     const std::string puzzle = scope.puzzle != nullptr
                                    ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
                                    : std::string(BuiltInPuzzleName);
-    return {journal::job_fingerprint(puzzle, scope.all, scope.split_depth, scope.items),
+    return {journal::job_fingerprint(puzzle, scope.all, split_rule_text(scope.split), scope.items),
             job.parts.size(), std::string(method_name(job.method)),
             static_cast<int>(job.rotations.size())};
 }

@@ -144,7 +144,13 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         }
         seeds.push_back(seed);
     }
-    job.parts = split_seeds(seeds, scope.split_depth);
+    std::vector<BoardMask> neighbours;
+    if (geometry.hole_patterns)
+        for (int c = 0; c < cells; ++c)
+            neighbours.push_back(Traits::mask((*geometry.neighbours)[static_cast<std::size_t>(c)]));
+    JobSplit split = split_seeds(seeds, neighbours, scope.split);
+    job.parts = std::move(split.parts);
+    job.split_steps = std::move(split.steps);
     job.tables = std::move(held);
 }
 
