@@ -172,6 +172,14 @@ std::uint64_t estimate(Node node, const BoardOf<Node>& board, int start, std::ui
     return std::max<std::uint64_t>(sum / std::max<std::uint32_t>(probes, 1), 1);
 }
 
+// A seed is probed more than a part: with few items its estimate sets the threshold.
+constexpr std::uint32_t SeedProbeFactor = 64;
+
+// A board estimated above 1/RecheckShare of the threshold is probed RecheckProbeFactor
+// times as often again before it is kept as one part.
+constexpr std::uint64_t RecheckShare = 8;
+constexpr std::uint32_t RecheckProbeFactor = 4;
+
 // The split of one job: the parts and their steps, and the work above which a part is split.
 struct Splitter {
     SplitRule rule;
@@ -188,11 +196,18 @@ struct Splitter {
     void visit(WorkPart part, Node node, BoardOf<Node> board, std::uint64_t effort) {
         using Board = BoardOf<Node>;
         if (overflow) return;
-        if (effort > threshold && !no_piece_left(node)) {
+        if (!no_piece_left(node)) {
             const int k = find_target<D, Scan>(board, part.start);
             if (!SearchSide<D, Scan, Board>::in_half_stage(k)) {
-                branch<D, Scan, Node>(part, node, board, k);
-                return;
+                // Most probes end early, so a heavy board often looks light: one that looks
+                // near the threshold is probed again, more, before it is kept whole.
+                if (effort <= threshold && effort > threshold / RecheckShare)
+                    effort = estimate<D, Scan, Node>(node, board, part.start, part.item,
+                                                     rule.probes * RecheckProbeFactor);
+                if (effort > threshold) {
+                    branch<D, Scan, Node>(part, node, board, k);
+                    return;
+                }
             }
         }
         if constexpr (std::is_same_v<Node, BasicPieceSetNode<Board>>) part.node = node;
@@ -311,14 +326,13 @@ void on_seed(const WorkPart& seed, F&& f) {
         on_seed<AnyPieceScan>(seed, f);
 }
 
-// A seed is probed more than a part: with few items its estimate sets the threshold.
-constexpr std::uint32_t SeedProbeFactor = 64;
-
 } // namespace
 
 std::string split_rule_text(const SplitRule& rule) {
     return "fewest-first 1: parts " + std::to_string(rule.parts) + ", probes " +
-           std::to_string(rule.probes) + ", min work " + std::to_string(rule.min_work);
+           std::to_string(rule.probes) + " (seeds x" + std::to_string(SeedProbeFactor) +
+           ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
+           std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work);
 }
 
 JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
