@@ -172,8 +172,10 @@ std::uint64_t estimate(Node node, const BoardOf<Node>& board, int start, std::ui
     return std::max<std::uint64_t>(sum / std::max<std::uint32_t>(probes, 1), 1);
 }
 
-// A seed is probed more than a part: with few items its estimate sets the threshold.
-constexpr std::uint32_t SeedProbeFactor = 64;
+// The seeds share this many probes, and have at least a part's each: their estimates set
+// the threshold, so a job of few items probes each more, while one of many small items
+// spends little on them.
+constexpr std::uint32_t SeedProbes = 256;
 
 // A board estimated above 1/RecheckShare of the threshold is probed RecheckProbeFactor
 // times as often again before it is kept as one part.
@@ -330,7 +332,7 @@ void on_seed(const WorkPart& seed, F&& f) {
 
 std::string split_rule_text(const SplitRule& rule) {
     return "fewest-first 1: parts " + std::to_string(rule.parts) + ", probes " +
-           std::to_string(rule.probes) + " (seeds x" + std::to_string(SeedProbeFactor) +
+           std::to_string(rule.probes) + " (seeds " + std::to_string(SeedProbes) + " in all" +
            ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
            std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work);
 }
@@ -339,10 +341,12 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
                      const SplitRule& rule) {
     std::vector<std::uint64_t> seed_effort;
     std::uint64_t total = 0;
+    const auto seed_probes = std::max<std::uint32_t>(
+        rule.probes, SeedProbes / static_cast<std::uint32_t>(std::max<std::size_t>(seeds.size(), 1)));
     for (const WorkPart& seed : seeds)
         on_seed(seed, [&]<Direction D, typename Scan>(auto node, const auto& board) {
             seed_effort.push_back(estimate<D, Scan, decltype(node)>(
-                node, board, seed.start, seed.item, rule.probes * SeedProbeFactor));
+                node, board, seed.start, seed.item, seed_probes));
             total = saturating_add(total, seed_effort.back());
         });
     Splitter split;
