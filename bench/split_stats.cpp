@@ -70,6 +70,17 @@ int run(int argc, char** argv) {
         seconds[p] = since(t);
     }
     const double sum = std::accumulate(seconds.begin(), seconds.end(), 0.0);
+    std::vector<std::size_t> by_time(seconds.size());
+    std::iota(by_time.begin(), by_time.end(), 0U);
+    std::sort(by_time.begin(), by_time.end(),
+              [&](std::size_t a, std::size_t b) { return seconds[a] > seconds[b]; });
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, by_time.size()); ++i) {
+        const WorkPart& p = job.parts[by_time[i]];
+        std::printf("part %zu: %.4f of the time, estimate %.5f, item %u, %d steps, %s from %d\n",
+                    by_time[i], seconds[by_time[i]] / sum, estimate[by_time[i]] / total, p.item,
+                    p.step_count, p.direction == Direction::Descending ? "descending" : "ascending",
+                    p.start);
+    }
     std::printf("measured: %.3f s of parts (%llu packings found), largest part %.5f of it\n", sum,
                 static_cast<unsigned long long>(packings),
                 *std::max_element(seconds.begin(), seconds.end()) / sum);

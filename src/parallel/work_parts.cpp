@@ -206,7 +206,10 @@ struct Splitter {
                 if (effort <= threshold && effort > threshold / RecheckShare)
                     effort = estimate<D, Scan, Node>(node, board, part.start, part.item,
                                                      rule.probes * RecheckProbeFactor);
-                if (effort > threshold) {
+                // Near the top the probes see least of the work's spread (a board of the
+                // built-in job one step below its item was found 60 times heavier than its
+                // estimate): there the split goes on whatever the estimate.
+                if (effort > threshold || part.step_count < rule.first_steps) {
                     branch<D, Scan, Node>(part, node, board, k);
                     return;
                 }
@@ -334,7 +337,8 @@ std::string split_rule_text(const SplitRule& rule) {
     return "fewest-first 1: parts " + std::to_string(rule.parts) + ", probes " +
            std::to_string(rule.probes) + " (seeds " + std::to_string(SeedProbes) + " in all" +
            ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
-           std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work);
+           std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work) +
+           ", first steps " + std::to_string(rule.first_steps);
 }
 
 JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
