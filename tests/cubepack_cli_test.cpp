@@ -273,7 +273,7 @@ TEST(ProgressTest, DrawnAndClearedOnATerminal) {
     const PtyRun run = run_on_pty({Cubepack, "count", "--items", "2", "-j", "2"}, options);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.terminal.find("/7873 parts"), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("/7650 parts"), std::string::npos) << run.terminal;
     EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K") << run.terminal;
     EXPECT_EQ(run.out.rfind("36041 packings in ", 0), 0U) << run.out;
     EXPECT_EQ(run.out.find("parts"), std::string::npos);

@@ -225,9 +225,8 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
         {"dominoes-3x22.txt", true, 1542841, true},
         {"pentominoes-8x8-hole.txt", true, 520, false},
     };
-    const std::vector<SplitRule> rules{
-        SplitRule{}, SplitRule{.parts = 20'000, .min_work = 1},
-        SplitRule{.parts = 1, .min_work = UINT64_MAX}};
+    const std::vector<SplitRule> rules{SplitRule{}, SplitRule{.parts = 20'000, .min_work = 1},
+                                       SplitRule{.parts = 1, .min_work = UINT64_MAX}};
     bool away = false;
     for (const SplitCase& c : cases) {
         const puzzle::Puzzle p = read_example(c.file);

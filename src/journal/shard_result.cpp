@@ -162,7 +162,7 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
         // is of an older split, whose parts are other parts.
         fields.fail("version",
                     std::to_string(version) +
-                        (version == 1 ? ", written before shard results carried checksums; "
+                        (version == 1   ? ", written before shard results carried checksums; "
                          : version == 2 ? ", of an older split into other parts; "
                                         : "; ") +
                         "this program reads version " + std::to_string(ShardResultVersion) +

@@ -187,6 +187,7 @@ struct Splitter {
     SplitRule rule;
     std::span<const BoardMask> neighbours;
     std::uint64_t threshold = 0;
+    bool large = false; // whether 1/parts of the job is more than min_work
     std::vector<WorkPart> parts;
     std::vector<SplitStep> steps;
     bool overflow = false;
@@ -208,8 +209,8 @@ struct Splitter {
                                                      rule.probes * RecheckProbeFactor);
                 // Near the top the probes see least of the work's spread (a board of the
                 // built-in job one step below its item was found 60 times heavier than its
-                // estimate): there the split goes on whatever the estimate.
-                if (effort > threshold || part.step_count < rule.first_steps) {
+                // estimate): there the split of a large job goes on whatever the estimate.
+                if (effort > threshold || (large && part.step_count < rule.first_steps)) {
                     branch<D, Scan, Node>(part, node, board, k);
                     return;
                 }
@@ -338,7 +339,7 @@ std::string split_rule_text(const SplitRule& rule) {
            std::to_string(rule.probes) + " (seeds " + std::to_string(SeedProbes) + " in all" +
            ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
            std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work) +
-           ", first steps " + std::to_string(rule.first_steps);
+           ", first steps " + std::to_string(rule.first_steps) + " in a job above parts x min work";
 }
 
 JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
@@ -357,6 +358,7 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
     split.rule = rule;
     split.neighbours = neighbours;
     split.threshold = std::max(total / std::max<std::uint32_t>(rule.parts, 1), rule.min_work);
+    split.large = total / std::max<std::uint32_t>(rule.parts, 1) > rule.min_work;
     for (;;) {
         for (std::size_t i = 0; i < seeds.size() && !split.overflow; ++i)
             on_seed(seeds[i], [&]<Direction D, typename Scan>(auto node, const auto& board) {

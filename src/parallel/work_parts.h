@@ -18,15 +18,16 @@
 namespace cubepack {
 
 // How finely the job is split: the split goes down while a part's estimated work is more
-// than 1/parts of the job's (and more than min_work search nodes), or while it is fewer
-// than first_steps below its item, each part's estimate the mean of probes random paths down
+// than 1/parts of the job's (and more than min_work search nodes), or, in a larger job, while
+// it is fewer than first_steps below its item, each part's estimate the mean of probes random paths down
 // its search. Part of the job's identity: another rule
 // gives other parts.
 struct SplitRule {
     std::uint32_t parts = 5000;
     std::uint32_t probes = 4;
     std::uint64_t min_work = std::uint64_t{1} << 16;
-    // Steps below an item that the split takes at least.
+    // Steps below an item that the split takes at least, in a job of more than parts times
+    // min_work.
     std::int32_t first_steps = 2;
 
     friend bool operator==(const SplitRule&, const SplitRule&) = default;
