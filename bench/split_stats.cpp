@@ -1,6 +1,7 @@
 // The split of one job, measured: its parts, its own time, and how the work spreads over the
 // parts by the estimate and, with --time, by each part's own measured time on one thread.
-// Usage: split_stats [--all] [--time] [--parts N] [--probes N] [FILE]   (no FILE: built-in)
+// Usage: split_stats [--all] [--time] [-j THREADS] [--parts N] [--probes N] [FILE]
+// (no FILE: the built-in job; -j: the threads of the split, the parts the same on any number)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,8 @@ int run(int argc, char** argv) {
             timed = true;
         else if (std::strcmp(argv[i], "--parts") == 0 && i + 1 < argc)
             scope.split.parts = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc)
+            scope.split_threads = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--probes") == 0 && i + 1 < argc)
             scope.split.probes = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         else

@@ -209,9 +209,9 @@ bool steps_away_from_target(const PackingJob& job, const WorkPart& part) {
 // The parts of the split add up to the plain count whatever the puzzle: with a pivot and a
 // symmetry piece, with no pivot (every piece has copies) by Burnside's lemma and in all, and
 // every packing of a shape with a hole; split as the job splits, finely and not at all. The
-// split is a function of the puzzle: the same parts twice, and the same count of each on
-// any number of workers. On the pentominoes the finest split puts some pieces down away from
-// the target, where they have the fewest places.
+// split is a function of the puzzle: the same parts split on one thread and on three, and
+// the same count of each on any number of workers. On the pentominoes the finest split puts some
+// pieces down away from the target, where they have the fewest places.
 TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
     struct SplitCase {
         std::string file;
@@ -236,11 +236,13 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
             scope.all = c.all;
             scope.split = rule;
             const PackingJob job = prepare_puzzle_job(p, scope);
+            scope.split_threads = 3;
             const PackingJob again = prepare_puzzle_job(p, scope);
             ASSERT_EQ(job.parts.size(), again.parts.size()) << c.file;
             for (std::size_t i = 0; i < job.parts.size(); ++i) {
                 ASSERT_EQ(job.parts[i].board, again.parts[i].board) << c.file << " part " << i;
                 ASSERT_EQ(job.parts[i].effort, again.parts[i].effort) << c.file << " part " << i;
+                ASSERT_EQ(job.parts[i].step_count, again.parts[i].step_count) << c.file;
                 ASSERT_GT(job.parts[i].effort, 0U);
                 if (c.box) away = away || steps_away_from_target(job, job.parts[i]);
             }

@@ -39,7 +39,11 @@ PoolOptions on_workers(int workers) {
 // The built tables and the parts of every item, shared by the suite.
 class WorkPartsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { job = prepare_job(); }
+    static void SetUpTestSuite() {
+        JobScope scope;
+        scope.split_threads = 4; // the parts of one thread, sooner
+        job = prepare_job(scope);
+    }
     static void TearDownTestSuite() { job = {}; }
 
     static std::vector<const WorkPart*> parts_of(std::uint32_t item) {

@@ -60,6 +60,7 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
 }
 
 int load_job_puzzle(JobOptions& job) {
+    job.scope.split_threads = job.workers; // the split's parts are the same on any number
     return load_puzzle(job.puzzle, job.scope);
 }
 

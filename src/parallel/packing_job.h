@@ -62,6 +62,8 @@ struct JobScope {
     bool all = false;                       // every packing, with no symmetry reduction
     std::uint32_t items = 0;
     SplitRule split;
+    // The threads that split the items: the same parts for any number, sooner with more.
+    int split_threads = 1;
     // A puzzle's items go the way the rule says, or all one way (for measuring the rule).
     enum class Directions : std::uint8_t { Rule, Ascending, Descending } directions{};
     // A puzzle file's cells numbered as the file writes its box rather than in the engine's

@@ -148,7 +148,7 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     if (geometry.hole_patterns)
         for (int c = 0; c < cells; ++c)
             neighbours.push_back(Traits::mask((*geometry.neighbours)[static_cast<std::size_t>(c)]));
-    JobSplit split = split_seeds(seeds, neighbours, scope.split);
+    JobSplit split = split_seeds(seeds, neighbours, scope.split, scope.split_threads);
     job.parts = std::move(split.parts);
     job.split_steps = std::move(split.steps);
     job.tables = std::move(held);

@@ -2,8 +2,10 @@
 #include "parallel/work_parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <numeric>
+#include <thread>
 
 #include "board/fatal_error.h"
 
@@ -343,7 +345,7 @@ std::string split_rule_text(const SplitRule& rule) {
 }
 
 JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
-                     const SplitRule& rule) {
+                     const SplitRule& rule, int threads) {
     std::vector<std::uint64_t> seed_effort;
     std::uint64_t total = 0;
     const auto seed_probes = std::max<std::uint32_t>(
@@ -354,25 +356,59 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
                 node, board, seed.start, seed.item, seed_probes));
             total = saturating_add(total, seed_effort.back());
         });
-    Splitter split;
-    split.rule = rule;
-    split.neighbours = neighbours;
-    split.threshold = std::max(total / std::max<std::uint32_t>(rule.parts, 1), rule.min_work);
-    split.large = total / std::max<std::uint32_t>(rule.parts, 1) > rule.min_work;
+    std::uint64_t threshold =
+        std::max(total / std::max<std::uint32_t>(rule.parts, 1), rule.min_work);
+    const bool large = total / std::max<std::uint32_t>(rule.parts, 1) > rule.min_work;
+    // Each item is split on its own, so the items can be split on several threads and the
+    // parts come out the same: the threads take the next item in turn, and the items' parts
+    // are put together in item order.
+    std::vector<Splitter> split(seeds.size());
     for (;;) {
-        for (std::size_t i = 0; i < seeds.size() && !split.overflow; ++i)
-            on_seed(seeds[i], [&]<Direction D, typename Scan>(auto node, const auto& board) {
-                split.visit<D, Scan, decltype(node)>(seeds[i], node, board, seed_effort[i]);
-            });
-        if (!split.overflow) break;
-        split.parts.clear();
-        split.steps.clear();
-        split.overflow = false;
-        split.threshold = saturating_mul(split.threshold, 4);
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> overflow{false};
+        const auto work = [&] {
+            for (std::size_t i = next++; i < seeds.size() && !overflow; i = next++) {
+                Splitter& s = split[i];
+                s = Splitter{};
+                s.rule = rule;
+                s.neighbours = neighbours;
+                s.threshold = threshold;
+                s.large = large;
+                on_seed(seeds[i], [&]<Direction D, typename Scan>(auto node, const auto& board) {
+                    s.visit<D, Scan, decltype(node)>(seeds[i], node, board, seed_effort[i]);
+                });
+                if (s.overflow) overflow = true;
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            const std::size_t extra =
+                std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), seeds.size());
+            for (std::size_t t = 1; t < extra; ++t) helpers.emplace_back(work);
+            work();
+        }
+        std::size_t parts = 0;
+        for (const Splitter& s : split) parts += s.parts.size();
+        if (!overflow && parts <= MaxSplitParts) break;
+        threshold = saturating_mul(threshold, 4);
     }
-    auto steps = std::make_shared<const std::vector<SplitStep>>(std::move(split.steps));
-    for (WorkPart& p : split.parts) p.steps = steps->data();
-    return {std::move(split.parts), std::move(steps)};
+    std::vector<WorkPart> parts;
+    std::vector<SplitStep> held;
+    for (Splitter& s : split) {
+        const auto base = static_cast<std::int32_t>(held.size());
+        for (SplitStep step : s.steps) {
+            if (step.before >= 0) step.before += base;
+            held.push_back(step);
+        }
+        for (WorkPart p : s.parts) {
+            if (p.last_step >= 0) p.last_step += base;
+            parts.push_back(p);
+        }
+        s = Splitter{};
+    }
+    auto steps = std::make_shared<const std::vector<SplitStep>>(std::move(held));
+    for (WorkPart& p : parts) p.steps = steps->data();
+    return {std::move(parts), std::move(steps)};
 }
 
 std::uint64_t estimate_effort(const WorkPart& part) {

@@ -122,9 +122,10 @@ constexpr WideSet<Words> unshifted_cells(Direction d, const WideSet<Words>& cell
 // is; a board where some piece fits nowhere has no packing and gives no part. The parts
 // depend on the seeds and the rule alone: never on the machine, the workers or the time.
 // neighbours holds each cell's face neighbours inside the box, or nothing where a walled-in
-// empty cell is no dead end (a piece of one cell can fill it).
+// empty cell is no dead end (a piece of one cell can fill it). The seeds are split on up to
+// threads threads, which change nothing but the time.
 JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
-                     const SplitRule& rule = {});
+                     const SplitRule& rule = {}, int threads = 1);
 
 // A part's weight: its estimated search nodes, from the split.
 std::uint64_t estimate_effort(const WorkPart& part);
