@@ -1,4 +1,4 @@
-// The split of the work items into parts: boards below an item, down to a small share of the work each.
+// The split of the work items into parts: boards below an item, each a small share of the work.
 #pragma once
 
 #include <array>
@@ -18,10 +18,10 @@
 namespace cubepack {
 
 // How finely the job is split: the split goes down while a part's estimated work is more
-// than 1/parts of the job's (and more than min_work search nodes), or, in a larger job, while
-// it is fewer than first_steps below its item, each part's estimate the mean of probes random paths down
-// its search. Part of the job's identity: another rule
-// gives other parts.
+// than 1/parts of the job's (and more than min_work search nodes), or, in a larger job,
+// while it is fewer than first_steps below its item; a part's estimate is the mean of
+// probes random paths down its search. Part of the job's identity: another rule gives other
+// parts.
 struct SplitRule {
     std::uint32_t parts = 5000;
     std::uint32_t probes = 4;
