@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
@@ -49,16 +50,16 @@ int run(const char* path, bool depths, JobScope::Targets targets) {
     // far differs from the part before's (the parts are in search order).
     if (item_depth == 1) Nodes.at_depth[1] = job.items.size() - 1; // less the terminator
     const auto begin = std::chrono::steady_clock::now();
-    const WorkPart* before = nullptr;
+    // A step is held once in the job's list however many parts lie below it, so each is
+    // counted once, at its depth along its path.
+    std::vector<bool> seen(job.split_steps->size(), false);
     for (const WorkPart& part : job.parts) {
-        bool same = before != nullptr && before->item == part.item;
-        for (std::int32_t s = 0; s < part.step_count; ++s) {
-            const auto at = static_cast<std::size_t>(s);
-            same = same && s < before->step_count && before->steps[at].cells == part.steps[at].cells &&
-                   before->steps[at].piece == part.steps[at].piece;
-            if (!same) ++Nodes.at_depth[item_depth + at + 1];
+        std::size_t depth = item_depth + static_cast<std::size_t>(part.step_count);
+        for (std::int32_t s = part.last_step; s >= 0; s = part.steps[s].before, --depth) {
+            if (seen[static_cast<std::size_t>(s)]) break; // and every step before it
+            seen[static_cast<std::size_t>(s)] = true;
+            ++Nodes.at_depth[depth];
         }
-        before = &part;
         Nodes.depth = item_depth + static_cast<std::size_t>(part.step_count);
         search_part<CountNodes>(part);
     }

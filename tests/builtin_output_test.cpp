@@ -80,7 +80,8 @@ TEST(BuiltInOutput, ChecksValidInvalidAndRepeatedLines) {
 
 // A journal names the job by its fingerprint and part count, and records each part by its
 // number: a journal written before must still fit the job (until the job format changes, when
-// the file's version refuses it; 2: the cells of a puzzle file are numbered the engine's way).
+// the file's version refuses it; 2: the cells of a puzzle file are numbered the engine's way;
+// 3: the split goes down by estimated work).
 TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::string path = scratch_path("journal");
     const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "2", "--journal", path});
@@ -88,8 +89,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 2 fingerprint=b4399447fc219b8c parts=285 "
-                        "method=symmetry-piece group=4 shard=0/1 #c4953b86");
+    EXPECT_EQ(lines[0], "cubepack-journal 3 fingerprint=b13876a3dee1d2d6 parts=2465 "
+                        "method=symmetry-piece group=4 shard=0/1 #101ac389");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;
@@ -98,8 +99,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     std::sort(parts.begin(), parts.end());
     std::string joined;
     for (const std::string& p : parts) joined += p + '\n';
-    EXPECT_EQ(parts.size(), 285U);
-    EXPECT_EQ(fnv1a(joined), 0x3520e0f4bd8a40d2ULL);
+    EXPECT_EQ(parts.size(), 2465U);
+    EXPECT_EQ(fnv1a(joined), 0x618008970f6ebff4ULL);
 }
 
 } // namespace

@@ -126,12 +126,11 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
 // Placements counted by hand: a domino lies along x, y or z of the 2 x 2 x 3 box in 6 + 6 + 8
 // ways, and along the 3 x 22 strip in 3 x 21 + 2 x 22; the built-in K (2 x 2 x 1) has 3
 // orientations and 40 places, its 40 work items. Each heptomino of the 24 x 16 drawing fits
-// its own pocket only (see the file). The built-in job's 58203 parts are those its benchmark
-// programs have always had; its count is kept to its first work item.
+// its own pocket only (see the file). The built-in job's count is kept to its first work item.
 // clang-format off
 const std::vector<InfoCase> InfoCases = {
     {"", 60, 1, "symmetry-piece", 4, false, true, "graph",
-     {{"K", 1, 3, 40}, {"G", 1, 24, -1}}, 58203, {"--items", "1"}},
+     {{"K", 1, 3, 40}, {"G", 1, 24, -1}}, -1, {"--items", "1"}},
     {"dominoes-2x2x3.txt", 12, 1, "burnside", 8, false, false, "graph",
      {{"D", 6, 3, 20}}, -1, {}},
     {"soma-3x3x3-mirror.txt", 27, 1, "burnside", 48, true, true, "graph",

@@ -54,11 +54,12 @@ std::string input_error_of(F f) {
 }
 
 TEST(JobFingerprintTest, EveryInputChangesIt) {
-    const std::uint64_t base = job_fingerprint("puzzle", false, 2, 0);
-    EXPECT_EQ(job_fingerprint("puzzle", false, 2, 0), base);
-    const std::set<std::uint64_t> all{
-        base, job_fingerprint("puzzle!", false, 2, 0), job_fingerprint("puzzle", true, 2, 0),
-        job_fingerprint("puzzle", false, 3, 0), job_fingerprint("puzzle", false, 2, 1)};
+    const std::uint64_t base = job_fingerprint("puzzle", false, "rule", 0);
+    EXPECT_EQ(job_fingerprint("puzzle", false, "rule", 0), base);
+    const std::set<std::uint64_t> all{base, job_fingerprint("puzzle!", false, "rule", 0),
+                                      job_fingerprint("puzzle", true, "rule", 0),
+                                      job_fingerprint("puzzle", false, "rule 2", 0),
+                                      job_fingerprint("puzzle", false, "rule", 1)};
     EXPECT_EQ(all.size(), 5U);
     EXPECT_EQ(parse_fingerprint(fingerprint_text(base)), base);
     EXPECT_EQ(fingerprint_text(0xabcULL), "0000000000000abc");

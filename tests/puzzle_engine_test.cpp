@@ -219,6 +219,81 @@ TEST(PuzzleEngineTest, OneNormalFormOneSplit) {
                           read_ok("box " + std::string(sides) + "\n" + pieces));
 }
 
+// Whether some step of the part puts its piece away from the search's target: the highest
+// empty cell of the box (descending) or the lowest (ascending), the part's item and earlier
+// steps full. For boxes, whose every cell is to be filled.
+bool steps_away_from_target(const PackingJob& job, const WorkPart& part) {
+    const int cells = static_cast<int>(job.blank.size()) - 1;
+    std::vector<const SplitStep*> path;
+    for_each_step(part, [&](const SplitStep& step) { path.insert(path.begin(), &step); });
+    BoardMask full = job.list[part.item];
+    for (const SplitStep* step : path) {
+        int target = -1;
+        for (int c = 0; c < cells; ++c)
+            if (!full.test(c) && (target < 0 || part.direction == Direction::Descending))
+                target = c;
+        if (!step->cells.test(target)) return true;
+        full = full | step->cells;
+    }
+    return false;
+}
+
+// The parts of the split add up to the plain count whatever the puzzle: with a pivot and a
+// symmetry piece, with no pivot (every piece has copies) by Burnside's lemma and in all, and
+// every packing of a shape with a hole; split as the job splits, finely and not at all. The
+// split is a function of the puzzle: the same parts split on one thread and on three, and
+// the same count of each on any number of workers. On the pentominoes the finest split puts some
+// pieces down away from the target, where they have the fewest places.
+TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
+    struct SplitCase {
+        std::string file;
+        bool all;
+        std::uint64_t packings; // the file's known count
+        bool box;
+    };
+    const std::vector<SplitCase> cases{
+        {"pentominoes-6x10.txt", false, 2339, true},
+        {"dominoes-3x22.txt", false, 386386, true},
+        {"dominoes-3x22.txt", true, 1542841, true},
+        {"pentominoes-8x8-hole.txt", true, 520, false},
+    };
+    const std::vector<SplitRule> rules{SplitRule{}, SplitRule{.parts = 20'000, .min_work = 1},
+                                       SplitRule{.parts = 1, .min_work = UINT64_MAX}};
+    bool away = false;
+    for (const SplitCase& c : cases) {
+        const puzzle::Puzzle p = read_example(c.file);
+        for (const SplitRule& rule : rules) {
+            JobScope scope;
+            scope.puzzle = &p;
+            scope.all = c.all;
+            scope.split = rule;
+            const PackingJob job = prepare_puzzle_job(p, scope);
+            scope.split_threads = 3;
+            const PackingJob again = prepare_puzzle_job(p, scope);
+            ASSERT_EQ(job.parts.size(), again.parts.size()) << c.file;
+            for (std::size_t i = 0; i < job.parts.size(); ++i) {
+                ASSERT_EQ(job.parts[i].board, again.parts[i].board) << c.file << " part " << i;
+                ASSERT_EQ(job.parts[i].effort, again.parts[i].effort) << c.file << " part " << i;
+                ASSERT_EQ(job.parts[i].step_count, again.parts[i].step_count) << c.file;
+                ASSERT_GT(job.parts[i].effort, 0U);
+                if (c.box) away = away || steps_away_from_target(job, job.parts[i]);
+            }
+            std::vector<std::uint64_t> per_part;
+            for (const int workers : {4, 1}) {
+                if (workers == 1 && !(rule == SplitRule{})) continue;
+                PoolOptions pool;
+                pool.workers = workers;
+                const CountRun run = count_job(job, pool);
+                EXPECT_EQ(run.total, c.packings) << c.file << " in " << job.parts.size()
+                                                 << " parts on " << workers << " workers";
+                if (workers == 4) per_part = run.pool.part_packings;
+                EXPECT_EQ(run.pool.part_packings, per_part) << c.file;
+            }
+        }
+    }
+    EXPECT_TRUE(away);
+}
+
 TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {
     // Each packing once with its rotated copies: the Soma cube's 480 (240 when mirror images
     // are merged too, which rotations cannot do), the pentominoes' 2339 in 6 x 10, 65 in the

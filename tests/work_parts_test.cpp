@@ -39,7 +39,11 @@ PoolOptions on_workers(int workers) {
 // The built tables and the parts of every item, shared by the suite.
 class WorkPartsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { job = prepare_job(); }
+    static void SetUpTestSuite() {
+        JobScope scope;
+        scope.split_threads = 4; // the parts of one thread, sooner
+        job = prepare_job(scope);
+    }
     static void TearDownTestSuite() { job = {}; }
 
     static std::vector<const WorkPart*> parts_of(std::uint32_t item) {
@@ -71,38 +75,40 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
     EXPECT_EQ(job.parts.back().item, 39U);
     for (const WorkPart& p : job.parts) {
         ASSERT_EQ(p.direction, direction_of(cells_of(job.list[p.item])));
-        ASSERT_EQ(p.step_count, DefaultSplitDepth);
         // The part's board is the item plus its steps' cells, which do not overlap; the
         // cells past the box are full from the start.
         CellSet cells = cells_of(job.list[p.item]);
         int covered = std::popcount(cells.bits());
-        for (int s = 0; s < p.step_count; ++s) {
-            cells = cells | cells_of(p.steps[static_cast<std::size_t>(s)].cells);
-            covered += p.steps[static_cast<std::size_t>(s)].cells.count();
-        }
+        int steps = 0;
+        for_each_step(p, [&](const SplitStep& step) {
+            cells = cells | cells_of(step.cells);
+            covered += step.cells.count();
+            ++steps;
+        });
+        ASSERT_EQ(steps, p.step_count);
         ASSERT_EQ(std::popcount(cells.bits()), covered);
         ASSERT_EQ(unshifted_cells(p.direction, cells_of(p.board), p.shift) & FullBox, cells);
     }
 }
 
 // The parts of an item are its search's subtrees: their counts add up to the item's count,
-// in both directions, at one step and at the deepest split (two steps: the recording test
-// and the whole job).
+// in both directions, split coarsely and as finely as the split goes.
 TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
     for (const Direction d : {Direction::Ascending, Direction::Descending}) {
         const std::uint32_t item = cheapest_item(d);
         ItemCounter.value = 0;
         search_work_item<ItemCounter>(std::get<PieceSetNode>(job.start), cells_of(job.list[item]));
         ASSERT_EQ(ItemCounter.value, ItemPackings[item]);
-        for (const int depth : {1, MaxSplitDepth}) {
+        for (const SplitRule rule :
+             {SplitRule{.parts = 50}, SplitRule{.parts = 20'000, .min_work = 1}}) {
             JobScope scope;
             scope.items = item + 1;
-            scope.split_depth = depth;
+            scope.split = rule;
             const PackingJob split = prepare_job(scope);
             std::uint64_t sum = 0;
             for (const WorkPart& p : split.parts)
                 if (p.item == item) sum += count_part(p);
-            EXPECT_EQ(sum, ItemPackings[item]) << "item " << item << ", depth " << depth;
+            EXPECT_EQ(sum, ItemPackings[item]) << "item " << item << ", parts " << rule.parts;
         }
     }
 }
@@ -147,12 +153,11 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
             for (std::uint64_t b = cells_of(job.list[item]).bits(); b != 0; b &= b - 1)
                 ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
                           job.characters[static_cast<std::size_t>(job.pivot)][0]);
-            for (int s = 0; s < p->step_count; ++s) {
-                const PlacedPiece& step = p->steps[static_cast<std::size_t>(s)];
+            for_each_step(*p, [&](const SplitStep& step) {
                 for (std::uint64_t b = cells_of(step.cells).bits(); b != 0; b &= b - 1)
                     ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
                               job.characters[static_cast<std::size_t>(step.piece)][0]);
-            }
+            });
             distinct.insert(line);
             ++lines;
         }

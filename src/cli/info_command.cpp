@@ -126,7 +126,7 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["pivot"] = piece_name(given, file_type, job.pivot);
     out["pieces_left"] = job.counted ? "counted" : "graph";
     out["work_items"] = scope.items == 0 ? items : std::min<std::size_t>(items, scope.items);
-    out["split_depth"] = scope.split_depth;
+    out["split_share"] = scope.split.parts;
     out["parts"] = job.parts.size();
     out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);
     out["table_bytes"] = job.table_bytes;
@@ -204,9 +204,10 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
     line("search", info["pieces_left"] == "graph" ? "the piece-set graph of the pieces left"
                                                   : "counts of the pieces left (no graph)");
     line("work", plural(info["work_items"].get<std::uint64_t>(), "item", "items") + ", " +
-                     plural(info["parts"].get<std::uint64_t>(), "part", "parts") + " (" +
-                     plural(info["split_depth"].get<std::uint64_t>(), "step", "steps") +
-                     " below each item)");
+                     plural(info["parts"].get<std::uint64_t>(), "part", "parts") +
+                     " (none above about 1/" +
+                     std::to_string(info["split_share"].get<std::uint64_t>()) +
+                     " of the estimated work)");
     line("fingerprint", info["fingerprint"].get<std::string>());
     line("tables", bytes_text(info["table_bytes"].get<std::size_t>()));
     line("estimate", std::to_string(info["estimated_work"].get<std::uint64_t>()) +

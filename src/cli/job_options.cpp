@@ -27,7 +27,7 @@ journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) 
     const std::string puzzle = scope.puzzle != nullptr
                                    ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
                                    : std::string(BuiltInPuzzleName);
-    return {journal::job_fingerprint(puzzle, scope.all, scope.split_depth, scope.items),
+    return {journal::job_fingerprint(puzzle, scope.all, split_rule_text(scope.split), scope.items),
             job.parts.size(), std::string(method_name(job.method)),
             static_cast<int>(job.rotations.size())};
 }
@@ -60,6 +60,7 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
 }
 
 int load_job_puzzle(JobOptions& job) {
+    job.scope.split_threads = job.workers; // the split's parts are the same on any number
     return load_puzzle(job.puzzle, job.scope);
 }
 

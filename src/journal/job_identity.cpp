@@ -8,11 +8,13 @@
 
 namespace cubepack::journal {
 
-std::uint64_t job_fingerprint(std::string_view puzzle_normal_form, bool all, int split_depth,
-                              std::uint32_t items) {
+std::uint64_t job_fingerprint(std::string_view puzzle_normal_form, bool all,
+                              std::string_view split_rule, std::uint32_t items) {
     std::string material = "cubepack job format " + std::to_string(JobFormatVersion) + "\n";
     material += "all " + std::to_string(all ? 1 : 0) + "\n";
-    material += "split depth " + std::to_string(split_depth) + "\n";
+    material += "split ";
+    material += split_rule;
+    material += "\n";
     material += "items " + std::to_string(items) + "\n";
     material += puzzle_normal_form;
     return puzzle::fnv1a64(material);

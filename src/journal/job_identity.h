@@ -15,8 +15,9 @@ namespace cubepack::journal {
 // Goes into every fingerprint: raised whenever the split, the part numbering or what a part's
 // result holds changes, so that results of an older build are refused rather than mixed in.
 // The journal's and the shard result's versions are raised with it, so that their first
-// check names the reason. 2: a puzzle is counted turned into the engine's orientation.
-inline constexpr std::uint32_t JobFormatVersion = 2;
+// check names the reason. 2: a puzzle is counted turned into the engine's orientation. 3: the
+// split goes down by estimated work, branching on the piece or cell with the fewest fits.
+inline constexpr std::uint32_t JobFormatVersion = 3;
 
 // Bounds on what a result file may claim, so that reading one stays small: the rotations of a
 // cube, 24, are the most any box has, and the finest split of any job is far below 2^24 parts.
@@ -47,11 +48,12 @@ struct PartResult {
 };
 
 // The fingerprint of a job: FNV-1a over the format version, the options that change the
-// count or the split (--all, the split depth, the items limit) and the puzzle's normal form,
-// each on its own line. The puzzle text is opaque here: a puzzle file's normal form, or a
-// fixed name for the built-in tables.
-std::uint64_t job_fingerprint(std::string_view puzzle_normal_form, bool all, int split_depth,
-                              std::uint32_t items);
+// count or the split (--all, the split's rule with its parameters, the items limit) and the
+// puzzle's normal form, each on its own line. The puzzle text and the rule are opaque here:
+// a puzzle file's normal form, or a fixed name for the built-in tables; the rule as the
+// split names it.
+std::uint64_t job_fingerprint(std::string_view puzzle_normal_form, bool all,
+                              std::string_view split_rule, std::uint32_t items);
 
 // 16 lowercase hex digits, and back (nullopt unless exactly that form).
 std::string fingerprint_text(std::uint64_t fingerprint);

@@ -32,6 +32,7 @@ struct PackingJob {
     AnyPieceSetNode start;           // the node of the other pieces, in the board's width
     const BoardMask* list = nullptr; // the sorted work list, zero-terminated
     std::vector<WorkPart> parts;   // in list order: a part's number is its place here
+    std::shared_ptr<const std::vector<SplitStep>> split_steps; // what the parts' steps are
 
     CountMethod method = CountMethod::PieceClasses;
     std::int32_t symmetry = SymmetryPiece; // the piece whose placements are reduced; -1: none
@@ -70,7 +71,9 @@ struct JobScope {
     const puzzle::Puzzle* puzzle = nullptr; // none: the built-in puzzle, as prepare_builtin_job
     bool all = false;                       // every packing, with no symmetry reduction
     std::uint32_t items = 0;
-    int split_depth = DefaultSplitDepth;
+    SplitRule split;
+    // The threads that split the items: the same parts for any number, sooner with more.
+    int split_threads = 1;
     // A puzzle's items go the way the rule says, or all one way (for measuring the rule).
     enum class Directions : std::uint8_t { Rule, Ascending, Descending } directions{};
     // A puzzle file's cells numbered as the file writes its box rather than in the engine's

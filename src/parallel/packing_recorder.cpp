@@ -12,10 +12,9 @@ namespace cubepack {
 void PackingPath::begin(const WorkPart& part, const BoardMask& item, std::int32_t pivot) {
     prefix_count = 0;
     if (pivot >= 0) prefix[prefix_count++] = {item, pivot};
-    for (std::int32_t s = 0; s < part.step_count; ++s) {
-        const PlacedPiece& step = part.steps[static_cast<std::size_t>(s)];
-        prefix[prefix_count++] = {step.cells, step.piece};
-    }
+    prefix_count += static_cast<std::size_t>(part.step_count);
+    std::size_t at = prefix_count; // the steps come last first
+    for_each_step(part, [&](const SplitStep& step) { prefix[--at] = {step.cells, step.piece}; });
     depth = 0;
     direction = part.direction;
     shift = part.shift;

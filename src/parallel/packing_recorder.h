@@ -36,7 +36,7 @@ using PackedPiece = BasicPackedPiece<BoardMask>;
 // How one thread follows the search: the part's own pieces (its item and the split's
 // steps), the pieces of the current path below them, and what it does with a packing.
 struct alignas(CacheLine) PackingPath {
-    std::array<PackedPiece, MaxSplitDepth + 1> prefix{};
+    std::array<PackedPiece, MaxPathPieces> prefix{};
     std::size_t prefix_count = 0;
     std::array<PathStep, MaxPathPieces> path{};
     std::size_t depth = 0;

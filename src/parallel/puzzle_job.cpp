@@ -149,7 +149,13 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         }
         seeds.push_back(seed);
     }
-    job.parts = split_seeds(seeds, scope.split_depth);
+    std::vector<BoardMask> neighbours;
+    if (geometry.hole_patterns)
+        for (int c = 0; c < cells; ++c)
+            neighbours.push_back(Traits::mask((*geometry.neighbours)[static_cast<std::size_t>(c)]));
+    JobSplit split = split_seeds(seeds, neighbours, scope.split, scope.split_threads);
+    job.parts = std::move(split.parts);
+    job.split_steps = std::move(split.steps);
     for (std::size_t t = 0; t < layout.types.size(); ++t) {
         job.placements.push_back(layout.types[t].placements.size());
         job.filed_placements.push_back(tables->placements(static_cast<int>(t)).size());

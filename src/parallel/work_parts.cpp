@@ -1,108 +1,418 @@
-// Splitting the work items, ordering the parts, counting one part.
+// Splitting the work items by estimated work, ordering the parts, counting one part.
 #include "parallel/work_parts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <numeric>
+#include <thread>
 
 #include "board/fatal_error.h"
 
 namespace cubepack {
 namespace {
 
-// part holds the item, direction and steps so far; node, board and start are where it is,
-// the board in the node's width.
-// A part keeps its graph node; a counted part keeps its job's start, which its steps say
-// what to take from.
-template <Direction D, typename Scan, typename Node>
-void split_board(WorkPart part, Node node, BoardOf<Node> board, int depth,
-                 std::vector<WorkPart>& out) {
-    using Board = BoardOf<Node>;
-    if (depth > 0 && !no_piece_left(node)) {
-        const int k = find_target<D, Scan>(board, part.start);
-        if (!SearchSide<D, Scan, Board>::in_half_stage(k)) {
-            for_each_fit<D>(node, board, k,
-                            [&](const BasicPieceTable<Board>& t, Node child, Board b,
-                                const BasicPlacement<Board>& p) {
-                                WorkPart next = part;
-                                next.start = p.hint;
-                                next.steps[static_cast<std::size_t>(next.step_count++)] = {
-                                    unshifted_cells(D, BoardTraits<Board>::mask(p.mask),
-                                                    part.shift),
-                                    piece_of(t)};
-                                split_board<D, Scan, Node>(next, child, b, depth - 1, out);
-                            });
-            return;
-        }
-    }
-    if constexpr (std::is_same_v<Node, BasicPieceSetNode<Board>>) part.node = node;
-    part.board = BoardTraits<Board>::mask(board);
-    out.push_back(part);
+// The estimates are whole numbers of search nodes, saturating far below the top, so that
+// they come out the same from every compiler and machine (no floating point).
+constexpr std::uint64_t MaxEstimate = std::uint64_t{1} << 62;
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a >= MaxEstimate - b ? MaxEstimate : a + b;
+}
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > MaxEstimate / b ? MaxEstimate : a * b;
 }
 
-template <typename Scan>
-void split_seed(const WorkPart& seed, int depth, std::vector<WorkPart>& out) {
+// splitmix64: a fixed generator, so that a probe takes the same path on every machine.
+struct ProbeRandom {
+    std::uint64_t state = 0;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // Slightly uneven for huge n, which an estimate does not mind; the same everywhere.
+    std::uint64_t below(std::uint64_t n) { return next() % n; }
+};
+
+// The probes of a board start from its cells, its scan start and its item: the same board
+// is probed the same way on every machine.
+template <typename Board>
+ProbeRandom probe_random(const Board& board, int start, std::uint32_t item) {
+    const BoardMask cells = BoardTraits<Board>::mask(board);
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ item;
+    for (const std::uint64_t w : cells.w) h = (h ^ w) * 0x100000001b3ULL;
+    h = (h ^ static_cast<std::uint64_t>(start)) * 0x100000001b3ULL;
+    return {h};
+}
+
+// Whether the cursor's piece is the last copy of its type: only then may the split put it
+// anywhere, since with copies left the same packing would be reached once per copy.
+template <typename Board>
+bool last_copy(BasicPieceSetNode<Board> e) {
+    for (BasicPieceSetNode<Board> c = e->child; c != nullptr && c->table != nullptr; ++c)
+        if (c->table == e->table) return false;
+    return true;
+}
+template <typename Board>
+bool last_copy(const CountedCursor<Board>& e) {
+    return e.node.counts->copies[e.type()] == 0;
+}
+
+// The search's steps at target k: the fits for_each_fit visits.
+template <Direction D, typename Node>
+std::uint64_t fits_at(Node node, const BoardOf<Node>& board, int k) {
+    using Board = BoardOf<Node>;
+    std::uint64_t n = 0;
+    for_each_fit<D>(node, board, k,
+                    [&n](const BasicPieceTable<Board>&, Node, Board, const BasicPlacement<Board>&) {
+                        ++n;
+                    });
+    return n;
+}
+
+// Calls f(cell) for every cell of a set, lowest first.
+template <typename Board, typename F>
+void for_each_cell(const Board& cells, F&& f) {
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) f(std::countr_zero(b));
+    } else {
+        cells.for_each(f);
+    }
+}
+
+// Whether putting placed down (unshifted) walls in an empty cell beside it: one whose face
+// neighbours are all full on the new board (unshifted). A placement away from the target
+// can wall in cells on either side of it, which its filed hole patterns, made for the
+// target, do not all know of.
+template <typename Board>
+bool walls_in(const Board& placed, const Board& board, std::span<const BoardMask> neighbours) {
+    using Traits = BoardTraits<Board>;
+    Board around{};
+    for_each_cell(placed, [&](int c) {
+        around = around | Traits::from_mask(neighbours[static_cast<std::size_t>(c)]);
+    });
+    bool walled = false;
+    for_each_cell(around & ~board, [&](int c) {
+        walled = walled ||
+                 (Traits::from_mask(neighbours[static_cast<std::size_t>(c)]) & ~board).empty();
+    });
+    return walled;
+}
+
+// Calls f(placement, new board) for every placement of the table, anchored anywhere, that
+// fits the board and walls in no empty cell (neighbours: every cell's face neighbours, or
+// none where a walled-in cell is no dead end). Every placement is filed under one anchor of
+// each side, so this is each once, in the side's representation.
+template <Direction D, typename Board, typename F>
+void for_each_place(const BasicPieceTable<Board>& t, const Board& board, std::int32_t shift,
+                    std::span<const BoardMask> neighbours, F&& f) {
+    using Side = SearchSide<D, BuiltInScan, Board>;
+    const Board cells = unshifted_cells(D, board, shift);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(board_positions<Board>); ++at) {
+        const BasicPlacement<Board>* p = Side::placements(t, at);
+        if (p == nullptr || !(board & Side::common(t, at)).empty()) continue;
+        for (; !p->mask.empty(); ++p) {
+            if (!(p->mask & board).empty()) continue;
+            if (!neighbours.empty()) {
+                const Board placed = unshifted_cells(D, p->mask, shift);
+                if (walls_in(placed, cells | placed, neighbours)) continue;
+            }
+            f(*p, board | p->mask);
+        }
+    }
+}
+
+// One random path down the search from a board: Knuth's estimate of the nodes below it,
+// 1 + d1 (1 + d2 (1 + ...)) with d the fits at each step of the path. The late stage is
+// taken on the full board, whose fits are the same but for the hole patterns. Each step
+// walks the fits once, keeping each with chance 1/(its place), and goes down the one kept.
+template <Direction D, typename Scan, typename Node>
+std::uint64_t probe(Node node, const BoardOf<Node>& board, int start, ProbeRandom& random) {
+    using Board = BoardOf<Node>;
+    if (no_piece_left(node)) return 1;
+    const int k = find_target<D, Scan>(board, start);
+    std::uint64_t n = 0;
+    std::int32_t type = 0;
+    Board kept{};
+    int hint = 0;
+    Node child{};
+    for_each_fit<D>(node, board, k,
+                    [&](const BasicPieceTable<Board>& t, Node c, Board b,
+                        const BasicPlacement<Board>& p) {
+                        if (random.below(++n) != 0) return;
+                        type = t.type;
+                        kept = b;
+                        hint = p.hint;
+                        child = c;
+                    });
+    if (n == 0) return 1;
+    std::uint64_t below = 0;
+    if constexpr (std::is_same_v<Node, BasicPieceSetNode<Board>>) {
+        below = probe<D, Scan, Node>(child, kept, hint, random);
+    } else {
+        // A counting node's child holds only while its copy is taken: take it again here.
+        PieceCounts<Board>& counts = *node.counts;
+        const auto t = static_cast<std::size_t>(type);
+        const bool last = --counts.copies[t] == 0;
+        below = probe<D, Scan, Node>(
+            {last ? node.types & ~(std::uint64_t{1} << t) : node.types, &counts}, kept, hint,
+            random);
+        ++counts.copies[t];
+    }
+    return saturating_add(1, saturating_mul(n, below));
+}
+
+template <Direction D, typename Scan, typename Node>
+std::uint64_t estimate(Node node, const BoardOf<Node>& board, int start, std::uint32_t item,
+                       std::uint32_t probes) {
+    ProbeRandom random = probe_random(board, start, item);
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = 0; i < probes; ++i)
+        sum = saturating_add(sum, probe<D, Scan, Node>(node, board, start, random));
+    return std::max<std::uint64_t>(sum / std::max<std::uint32_t>(probes, 1), 1);
+}
+
+// The seeds share this many probes, and have at least a part's each: their estimates set
+// the threshold, so a job of few items probes each more, while one of many small items
+// spends little on them.
+constexpr std::uint32_t SeedProbes = 256;
+
+// A board estimated above 1/RecheckShare of the threshold is probed RecheckProbeFactor
+// times as often again before it is kept as one part.
+constexpr std::uint64_t RecheckShare = 8;
+constexpr std::uint32_t RecheckProbeFactor = 4;
+
+// The split of one job: the parts and their steps, and the work above which a part is split.
+struct Splitter {
+    SplitRule rule;
+    std::span<const BoardMask> neighbours;
+    std::uint64_t threshold = 0;
+    bool large = false; // whether 1/parts of the job is more than min_work
+    std::vector<WorkPart> parts;
+    std::vector<SplitStep> steps;
+    bool overflow = false;
+
+    // part holds the item, direction, scan, shift and the steps so far; node, board and
+    // start are where it is, the board in the node's width. A part keeps its graph node; a
+    // counted part keeps its job's start, which its steps say what to take from.
+    template <Direction D, typename Scan, typename Node>
+    void visit(WorkPart part, Node node, BoardOf<Node> board, std::uint64_t effort) {
+        using Board = BoardOf<Node>;
+        if (overflow) return;
+        if (!no_piece_left(node)) {
+            const int k = find_target<D, Scan>(board, part.start);
+            if (!SearchSide<D, Scan, Board>::in_half_stage(k)) {
+                // Most probes end early, so a heavy board often looks light: one that looks
+                // near the threshold is probed again, more, before it is kept whole.
+                if (effort <= threshold && effort > threshold / RecheckShare)
+                    effort = estimate<D, Scan, Node>(node, board, part.start, part.item,
+                                                     rule.probes * RecheckProbeFactor);
+                // Near the top the probes see least of the work's spread (a board of the
+                // built-in job one step below its item was found 60 times heavier than its
+                // estimate): there the split of a large job goes on whatever the estimate.
+                if (effort > threshold || (large && part.step_count < rule.first_steps)) {
+                    branch<D, Scan, Node>(part, node, board, k);
+                    return;
+                }
+            }
+        }
+        if constexpr (std::is_same_v<Node, BasicPieceSetNode<Board>>) part.node = node;
+        part.board = BoardTraits<Board>::mask(board);
+        part.effort = effort;
+        parts.push_back(part);
+        overflow = parts.size() > MaxSplitParts;
+    }
+
+    // One step down from a board at target k: the search's own, or every place of the piece
+    // that fits in the fewest (ties: the target, then the lowest type) when that is fewer
+    // than the target's fits and the probes find less work below it. A piece put down away
+    // from the target can leave pockets that the search finds only when it reaches them, so
+    // the fewest places alone do not always make the least work.
+    template <Direction D, typename Scan, typename Node>
+    void branch(const WorkPart& part, Node node, const BoardOf<Node>& board, int k) {
+        using Board = BoardOf<Node>;
+        const std::uint64_t at_target = fits_at<D>(node, board, k);
+        bool dead = at_target == 0;
+        std::uint64_t fewest = at_target;
+        std::int32_t piece = -1;
+        // The walk goes to its end, so that a counting cursor gives back every copy it took.
+        for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+            if (!last_copy(e)) continue;
+            std::uint64_t n = 0;
+            for_each_place<D>(table_of(e), board, part.shift, neighbours,
+                              [&n](const BasicPlacement<Board>&, const Board&) { ++n; });
+            dead = dead || n == 0;
+            if (n < fewest) {
+                fewest = n;
+                piece = piece_of(table_of(e));
+            }
+        }
+        if (dead) return; // some piece fits nowhere: no packing below
+        // The children of one way down, estimated.
+        const auto efforts_of = [&](std::int32_t by) {
+            std::vector<std::uint64_t> efforts;
+            children<D>(node, board, k, by, part.shift,
+                        [&](const BasicPieceTable<Board>&, Node child, const Board& b, int start,
+                            const Board&) {
+                            efforts.push_back(
+                                estimate<D, Scan, Node>(child, b, start, part.item, rule.probes));
+                        });
+            return efforts;
+        };
+        const auto sum = [](const std::vector<std::uint64_t>& v) {
+            std::uint64_t s = 0;
+            for (const std::uint64_t x : v) s = saturating_add(s, x);
+            return s;
+        };
+        std::vector<std::uint64_t> efforts = efforts_of(-1);
+        if (piece >= 0) {
+            std::vector<std::uint64_t> by_piece = efforts_of(piece);
+            if (sum(by_piece) < sum(efforts))
+                efforts = std::move(by_piece);
+            else
+                piece = -1;
+        }
+        std::size_t i = 0;
+        children<D>(node, board, k, piece, part.shift,
+                    [&](const BasicPieceTable<Board>& t, Node child, const Board& b, int start,
+                        const Board& placed) {
+                        WorkPart next = part;
+                        next.start = start;
+                        next.last_step = static_cast<std::int32_t>(steps.size());
+                        ++next.step_count;
+                        steps.push_back(
+                            {unshifted_cells(D, BoardTraits<Board>::mask(placed), part.shift),
+                             piece_of(t), part.last_step});
+                        visit<D, Scan, Node>(next, child, b, efforts[i++]);
+                    });
+    }
+
+    // Calls f(table, child, new board, start, placed) for each child of one step down: the
+    // fits at target k (piece < 0), or the places of piece, whose scan still starts at k,
+    // since every position before k in scan order stays full.
+    template <Direction D, typename Node, typename F>
+    void children(Node node, const BoardOf<Node>& board, int k, std::int32_t piece,
+                  std::int32_t shift, F&& f) {
+        using Board = BoardOf<Node>;
+        if (piece < 0) {
+            for_each_fit<D>(node, board, k,
+                            [&](const BasicPieceTable<Board>& t, Node child, Board b,
+                                const BasicPlacement<Board>& p) { f(t, child, b, p.hint, p.mask); });
+            return;
+        }
+        for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+            if (piece_of(table_of(e)) != piece) continue;
+            const Node child = child_of(e);
+            for_each_place<D>(table_of(e), board, shift, neighbours,
+                              [&](const BasicPlacement<Board>& p, const Board& b) {
+                                  f(table_of(e), child, b, k, p.mask);
+                              });
+        }
+    }
+};
+
+// Calls f.template operator()<D, Scan>(node, board) on the seed's node and board.
+template <typename Scan, typename F>
+void on_seed(const WorkPart& seed, F&& f) {
     with_search_node(seed, [&](auto node) {
         using Node = decltype(node);
         const BoardOf<Node> board = BoardTraits<BoardOf<Node>>::from_mask(seed.board);
         if (seed.direction == Direction::Descending)
-            split_board<Direction::Descending, Scan, Node>(seed, node, board, depth, out);
+            f.template operator()<Direction::Descending, Scan>(node, board);
         else
-            split_board<Direction::Ascending, Scan, Node>(seed, node, board, depth, out);
+            f.template operator()<Direction::Ascending, Scan>(node, board);
     });
+}
+
+template <typename F>
+void on_seed(const WorkPart& seed, F&& f) {
+    if (seed.scan == ScanBound::FourCells)
+        on_seed<BuiltInScan>(seed, f);
+    else
+        on_seed<AnyPieceScan>(seed, f);
 }
 
 } // namespace
 
-std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth) {
-    check_capacity(static_cast<std::size_t>(depth), MaxSplitDepth + 1, "the split depth");
-    std::vector<WorkPart> parts;
-    for (const WorkPart& seed : seeds) {
-        if (seed.scan == ScanBound::FourCells)
-            split_seed<BuiltInScan>(seed, depth, parts);
-        else
-            split_seed<AnyPieceScan>(seed, depth, parts);
+std::string split_rule_text(const SplitRule& rule) {
+    return "fewest-first 1: parts " + std::to_string(rule.parts) + ", probes " +
+           std::to_string(rule.probes) + " (seeds " + std::to_string(SeedProbes) + " in all" +
+           ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
+           std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work) +
+           ", first steps " + std::to_string(rule.first_steps) + " in a job above parts x min work";
+}
+
+JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
+                     const SplitRule& rule, int threads) {
+    std::vector<std::uint64_t> seed_effort;
+    std::uint64_t total = 0;
+    const auto seed_probes = std::max<std::uint32_t>(
+        rule.probes, SeedProbes / static_cast<std::uint32_t>(std::max<std::size_t>(seeds.size(), 1)));
+    for (const WorkPart& seed : seeds)
+        on_seed(seed, [&]<Direction D, typename Scan>(auto node, const auto& board) {
+            seed_effort.push_back(estimate<D, Scan, decltype(node)>(
+                node, board, seed.start, seed.item, seed_probes));
+            total = saturating_add(total, seed_effort.back());
+        });
+    std::uint64_t threshold =
+        std::max(total / std::max<std::uint32_t>(rule.parts, 1), rule.min_work);
+    const bool large = total / std::max<std::uint32_t>(rule.parts, 1) > rule.min_work;
+    // Each item is split on its own, so the items can be split on several threads and the
+    // parts come out the same: the threads take the next item in turn, and the items' parts
+    // are put together in item order.
+    std::vector<Splitter> split(seeds.size());
+    for (;;) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> overflow{false};
+        const auto work = [&] {
+            for (std::size_t i = next++; i < seeds.size() && !overflow; i = next++) {
+                Splitter& s = split[i];
+                s = Splitter{};
+                s.rule = rule;
+                s.neighbours = neighbours;
+                s.threshold = threshold;
+                s.large = large;
+                on_seed(seeds[i], [&]<Direction D, typename Scan>(auto node, const auto& board) {
+                    s.visit<D, Scan, decltype(node)>(seeds[i], node, board, seed_effort[i]);
+                });
+                if (s.overflow) overflow = true;
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            const std::size_t extra =
+                std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), seeds.size());
+            for (std::size_t t = 1; t < extra; ++t) helpers.emplace_back(work);
+            work();
+        }
+        std::size_t parts = 0;
+        for (const Splitter& s : split) parts += s.parts.size();
+        if (!overflow && parts <= MaxSplitParts) break;
+        threshold = saturating_mul(threshold, 4);
     }
-    return parts;
+    std::vector<WorkPart> parts;
+    std::vector<SplitStep> held;
+    for (Splitter& s : split) {
+        const auto base = static_cast<std::int32_t>(held.size());
+        for (SplitStep step : s.steps) {
+            if (step.before >= 0) step.before += base;
+            held.push_back(step);
+        }
+        for (WorkPart p : s.parts) {
+            if (p.last_step >= 0) p.last_step += base;
+            parts.push_back(p);
+        }
+        s = Splitter{};
+    }
+    auto steps = std::make_shared<const std::vector<SplitStep>>(std::move(held));
+    for (WorkPart& p : parts) p.steps = steps->data();
+    return {std::move(parts), std::move(steps)};
 }
 
-namespace {
-
-template <Direction D, typename Scan, typename Node>
-std::uint64_t count_next_steps(Node node, const BoardOf<Node>& board, int start) {
-    using Board = BoardOf<Node>;
-    if (no_piece_left(node)) return 0;
-    const int k = find_target<D, Scan>(board, start);
-    if (SearchSide<D, Scan, Board>::in_half_stage(k)) return 0;
-    std::uint64_t steps = 0;
-    for_each_fit<D>(node, board, k,
-                    [&steps](const BasicPieceTable<Board>&, Node, Board,
-                             const BasicPlacement<Board>&) { ++steps; });
-    return steps;
-}
-
-template <typename Scan>
-std::uint64_t count_next_steps_of(const WorkPart& part) {
-    std::uint64_t steps = 0;
-    with_search_node(part, [&](auto node) {
-        using Node = decltype(node);
-        const BoardOf<Node> board = BoardTraits<BoardOf<Node>>::from_mask(part.board);
-        steps = part.direction == Direction::Descending
-                    ? count_next_steps<Direction::Descending, Scan, Node>(node, board, part.start)
-                    : count_next_steps<Direction::Ascending, Scan, Node>(node, board, part.start);
-    });
-    return steps;
-}
-
-} // namespace
-
-// Measured over the built-in job's 58203 parts, the number of placements the next step can
-// make ranks the parts well enough that handing them out in that order ends within 0.2 % of
-// the ideal on 15 workers (list order: 0.8 %, 128 workers: 2 % against 14 %), and it costs
-// one step per part, some 16 ms in all. Looking two steps ahead ranks better but costs ten
-// times as much, more than it saves.
 std::uint64_t estimate_effort(const WorkPart& part) {
-    return part.scan == ScanBound::FourCells ? count_next_steps_of<BuiltInScan>(part)
-                                             : count_next_steps_of<AnyPieceScan>(part);
+    return part.effort;
 }
 
 std::vector<std::uint32_t> hand_out_order(std::span<const WorkPart> parts) {

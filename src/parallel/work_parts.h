@@ -1,9 +1,11 @@
-// The split of the work items into parts: the boards after an item's first search steps.
+// The split of the work items into parts: boards below an item, each a small share of the work.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -15,15 +17,37 @@
 
 namespace cubepack {
 
-// Steps taken from each item before its boards become parts. Two steps give some tens of
-// thousands of parts, none of them more than a small fraction of a percent of the job.
-inline constexpr int DefaultSplitDepth = 2;
-inline constexpr int MaxSplitDepth = 3;
+// How finely the job is split: the split goes down while a part's estimated work is more
+// than 1/parts of the job's (and more than min_work search nodes), or, in a larger job,
+// while it is fewer than first_steps below its item; a part's estimate is the mean of
+// probes random paths down its search. Part of the job's identity: another rule gives other
+// parts.
+struct SplitRule {
+    std::uint32_t parts = 5000;
+    std::uint32_t probes = 4;
+    std::uint64_t min_work = std::uint64_t{1} << 16;
+    // Steps below an item that the split takes at least, in a job of more than parts times
+    // min_work.
+    std::int32_t first_steps = 2;
 
-// A piece put down on the way to a part, in unshifted cells.
-struct PlacedPiece {
+    friend bool operator==(const SplitRule&, const SplitRule&) = default;
+};
+
+// The rule's name and parameters, as the job's fingerprint hashes them.
+std::string split_rule_text(const SplitRule& rule);
+
+// At most this many parts; a job that would split into more is split again with a coarser
+// threshold, so the split stays small against the count and a journal's part count far
+// below its bound.
+inline constexpr std::size_t MaxSplitParts = std::size_t{1} << 19;
+
+// A piece put down on the way to a part, in unshifted cells, and the step before it on the
+// part's path (-1: none). The parts of one job share their steps in one list: a step is
+// held once however many parts lie below it.
+struct SplitStep {
     BoardMask cells;
     std::int32_t piece = 0;
+    std::int32_t before = -1;
 };
 
 // The pieces left, on a board of one of the engine's widths: a node of the piece-set graph,
@@ -57,9 +81,26 @@ struct WorkPart {
     // Of the ascending side: the board's positions minus the box's cells.
     std::int32_t shift = ShiftOffset;
     std::uint32_t item = 0; // the work item it came from, by its place in the sorted list
-    // The pieces the split put down after the item, for the searches that show packings.
-    std::array<PlacedPiece, MaxSplitDepth> steps{};
+    // The pieces the split put down after the item, for the searches that show packings
+    // and the counts of the pieces left: the last of them in the job's list of steps.
+    const SplitStep* steps = nullptr;
+    std::int32_t last_step = -1;
     std::int32_t step_count = 0;
+    // The estimated search nodes of the part: its weight when handing parts out and dealing
+    // them to shards.
+    std::uint64_t effort = 0;
+};
+
+// Calls f(step) for each step of the part, the last first.
+template <typename F>
+void for_each_step(const WorkPart& part, F&& f) {
+    for (std::int32_t s = part.last_step; s >= 0; s = part.steps[s].before) f(part.steps[s]);
+}
+
+// The parts of a job and the steps they share; the parts point into the steps.
+struct JobSplit {
+    std::vector<WorkPart> parts;
+    std::shared_ptr<const std::vector<SplitStep>> steps;
 };
 
 // The piece a table belongs to.
@@ -72,18 +113,27 @@ std::int32_t piece_of(const Table& table) {
 constexpr CellSet unshifted_cells(Direction d, CellSet cells, std::int32_t shift = ShiftOffset) {
     return d == Direction::Ascending ? CellSet::from_bits(cells.bits() >> shift) : cells;
 }
-constexpr BoardMask unshifted_cells(Direction d, const BoardMask& cells, std::int32_t shift) {
+template <int Words>
+constexpr WideSet<Words> unshifted_cells(Direction d, const WideSet<Words>& cells,
+                                         std::int32_t shift) {
     return d == Direction::Ascending ? cells >> shift : cells;
 }
 
 // Contract: each seed is a part at the start of one work item (node, board, start,
 // direction, scan, shift and item set), in list order. Returns the parts of every item in
-// that order and, within an item, in the search's own order. A board that reaches its late
-// one-word stage, or has no piece left, within depth steps stays one part as it is. depth is
-// at most MaxSplitDepth.
-std::vector<WorkPart> split_seeds(std::span<const WorkPart> seeds, int depth = DefaultSplitDepth);
+// that order and, within an item, in the split's own order. At each board it takes one
+// step: the search's own (every fit at its target cell), or, where a piece with one copy
+// left has fewer places that fit than the target has fits, every place of that piece. A
+// board that reaches its late one-word stage, or has no piece left, stays one part as it
+// is; a board where some piece fits nowhere has no packing and gives no part. The parts
+// depend on the seeds and the rule alone: never on the machine, the workers or the time.
+// neighbours holds each cell's face neighbours inside the box, or nothing where a walled-in
+// empty cell is no dead end (a piece of one cell can fill it). The seeds are split on up to
+// threads threads, which change nothing but the time.
+JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
+                     const SplitRule& rule = {}, int threads = 1);
 
-// A cheap estimate of a part's search effort, for handing the heavy parts out first.
+// A part's weight: its estimated search nodes, from the split.
 std::uint64_t estimate_effort(const WorkPart& part);
 
 // The order to hand the parts out in: heaviest estimate first, ties in list order.
@@ -115,9 +165,9 @@ void with_search_node(const WorkPart& part, F&& f) {
                 f(node);
             } else {
                 CountedStart<Board> start = *node;
-                for (std::int32_t s = 0; s < part.step_count; ++s)
-                    start = start.without(
-                        static_cast<std::size_t>(part.steps[static_cast<std::size_t>(s)].piece));
+                for_each_step(part, [&start](const SplitStep& step) {
+                    start = start.without(static_cast<std::size_t>(step.piece));
+                });
                 f(CountedNode<Board>{start.types, &start.counts});
             }
         },
