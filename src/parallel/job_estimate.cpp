@@ -20,9 +20,20 @@ JobEstimate estimate_job(const PackingJob& job) {
     return estimate;
 }
 
+// The parts go out heaviest first by estimate, and so the first are mostly those whose few
+// probes came out high by chance: weighed by the estimate alone, the work done runs ahead of
+// the time spent (the time left shown 60 % short at a tenth of the built-in job). Half the
+// mean part added to each weight draws every estimate towards the mean. The error at a
+// tenth, a half and nine tenths of the run, measured: the built-in job on 2 workers -57 %,
+// -71 %, -100 % by the estimate alone, -31 %, -23 %, +50 % so; 32 dominoes in 4 x 4 x 4
+// (--all, 8 workers) -16 %, -30 %, -73 % and +10 %, +11 %, -10 %; the pentominoes in
+// 3 x 4 x 5 (--all, 2 workers) -14 %, -22 %, -1 % (the last of a second left).
 std::vector<std::uint64_t> progress_weights(const JobEstimate& estimate) {
     std::vector<std::uint64_t> weights(estimate.part_effort);
-    for (std::uint64_t& w : weights) w = w == std::numeric_limits<std::uint64_t>::max() ? w : w + 1;
+    const std::uint64_t half_mean =
+        weights.empty() ? 0 : estimate.total_effort / weights.size() / 2;
+    for (std::uint64_t& w : weights)
+        w = w > std::numeric_limits<std::uint64_t>::max() - half_mean - 1 ? w : w + half_mean + 1;
     return weights;
 }
 
