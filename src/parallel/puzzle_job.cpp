@@ -232,7 +232,9 @@ TargetChoice target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& la
     // reduction, so that a count by every method takes the same order), and its seed is made
     // of the layout, which the normal form alone decides. So the job's identity, which names
     // the normal form, needs no field of its own for it, and shards and journals of one
-    // puzzle always agree on it.
+    // puzzle always agree on it. The probe's paths, costs and margin are part of that
+    // function: a change to them may turn some puzzle's rule, and so its parts, and needs
+    // the job format's version raised (journal/job_identity.h).
     ProbeStart start;
     start.direction_threshold = direction_threshold(normal.box.cells());
     if (normal.pivot) {
