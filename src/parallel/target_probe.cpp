@@ -21,8 +21,9 @@ namespace {
 // wherever one wins by twice, and a path costs some microseconds.
 constexpr int FirstPaths = 128;
 constexpr int FewestPaths = 96;
-// Fewer where the paths are long or the placements many: the probe stops at this many
-// placements looked at (a few nanoseconds each), once it has MinPaths.
+// Fewer where the paths are long, the placements many or the board wide: the probe stops
+// at this many placements looked at times the board's words (a few nanoseconds each), once
+// it has MinPaths.
 constexpr int MinPaths = 16;
 constexpr std::size_t FirstWork = 200'000;
 constexpr std::size_t FewestWork = 300'000;
@@ -243,7 +244,7 @@ struct PathState {
         const ProbePlacement<Board>& q = p->all[static_cast<std::size_t>(i)];
         board = board | q.cells;
         --left[static_cast<std::size_t>(q.type)];
-        if (work != nullptr) *work += fit.size();
+        if (work != nullptr) *work += fit.size() * Traits::Words;
         scratch.clear();
         for (const int r : fit) {
             const ProbePlacement<Board>& x = p->all[static_cast<std::size_t>(r)];
@@ -316,7 +317,8 @@ void fewest_fits_path(PathState<Board>& state, SplitMix& random, PathEstimate& p
     std::vector<int> empty_cells;
     for (;;) {
         if (state.done()) return;
-        if (state.work != nullptr) *state.work += state.fit.size() + empty_cells.size();
+        if (state.work != nullptr)
+            *state.work += (state.fit.size() + empty_cells.size()) * Traits::Words;
         std::fill(per_cell.begin(), per_cell.end(), 0);
         for (const int i : state.fit)
             for (const int c : p.all[static_cast<std::size_t>(i)].cell_list)
