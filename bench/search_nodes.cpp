@@ -3,7 +3,8 @@
 // set beside the yardstick's nodes (bench/yardstick.cpp).
 // Usage: search_nodes FILE [depths] [first|fewest]   (the target rule: the puzzle's, or one)
 // Prints "packings N", "nodes N" (work items, the split's steps and the search's placements)
-// and "seconds S" (the search of the parts, with the counting sink).
+// and "seconds S" (the search of the parts, with the counting sink), then the rule and what
+// the probe that chose it estimated (under a rule given here: nothing probed).
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -70,6 +71,10 @@ int run(const char* path, bool depths, JobScope::Targets targets) {
     std::printf("packings %llu\nnodes %llu\nseconds %.6f\n",
                 static_cast<unsigned long long>(Nodes.packings),
                 static_cast<unsigned long long>(nodes), seconds);
+    const TargetChoice& t = job.target;
+    std::printf("rule %s\nprobe first %.3g nodes %.3g tested %.3g s, fewest %.3g nodes %.3g s\n",
+                t.rule == TargetRule::FewestFits ? "fewest" : "first", t.first_nodes,
+                t.first_scanned, t.first_seconds, t.fewest_nodes, t.fewest_seconds);
     if (depths)
         for (std::size_t d = 1; d < Nodes.at_depth.size() && Nodes.at_depth[d] != 0; ++d)
             std::printf("depth %zu %llu\n", d, static_cast<unsigned long long>(Nodes.at_depth[d]));

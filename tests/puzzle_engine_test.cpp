@@ -144,8 +144,8 @@ TEST(PuzzleEngineTest, CountingThePiecesLeftGivesTheGraphsCounts) {
 }
 
 // The search that chooses its target cell, on every case and in both forms of the pieces
-// left, and on the kind of puzzle the rule gives it to (pieces of five cubes in a box three
-// thick every way), where it is the rule's choice.
+// left, and on the kind of puzzle the probe gives it to (pieces of five cubes in a box three
+// thick every way).
 TEST(PuzzleEngineTest, ChoosingTheTargetCellGivesTheReferenceCounts) {
     std::vector<std::string> puzzles;
     for (const Case& c : Cases) puzzles.push_back(c.puzzle);
@@ -163,14 +163,16 @@ TEST(PuzzleEngineTest, ChoosingTheTargetCellGivesTheReferenceCounts) {
                       truth.all);
         }
     }
-    const puzzle::Puzzle p = read_ok(thick);
+    EXPECT_EQ(puzzle::reference_count(read_ok(thick)).all, 52U);
+    // That one is over in a moment, so the probe keeps the first empty cell; twenty of the
+    // same pieces in 5x5x4 take the other rule (tests/target_probe_test.cpp).
+    const puzzle::Puzzle p = read_ok("box 5 5 4\npiece Y 20 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n");
     JobScope scope;
     scope.puzzle = &p;
     for (const WorkPart& part : prepare_job(scope).parts) {
         EXPECT_EQ(part.target, TargetRule::FewestFits);
         EXPECT_EQ(part.direction, Direction::Descending);
     }
-    EXPECT_EQ(puzzle::reference_count(p).all, 52U);
 }
 
 TEST(PuzzleEngineTest, AnyNumberOfWorkersGivesTheSameCount) {

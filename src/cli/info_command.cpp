@@ -125,6 +125,13 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["symmetry_piece"] = piece_name(given, file_type, job.symmetry);
     out["pivot"] = piece_name(given, file_type, job.pivot);
     out["pieces_left"] = job.counted ? "counted" : "graph";
+    out["target"] = job.target.rule == TargetRule::FewestFits ? "fewest-fits" : "first-empty";
+    out["target_probe"] = {{"first_empty_nodes", job.target.first_nodes},
+                           {"first_empty_tested", job.target.first_scanned},
+                           {"first_empty_seconds", job.target.first_seconds},
+                           {"fewest_fits_nodes", job.target.fewest_nodes},
+                           {"fewest_fits_seconds", job.target.fewest_seconds},
+                           {"seconds", job.target.seconds}};
     out["work_items"] = scope.items == 0 ? items : std::min<std::size_t>(items, scope.items);
     out["split_share"] = scope.split.parts;
     out["parts"] = job.parts.size();
@@ -203,6 +210,24 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
                             " (its placements are the work items)");
     line("search", info["pieces_left"] == "graph" ? "the piece-set graph of the pieces left"
                                                   : "counts of the pieces left (no graph)");
+    const auto& probe = info["target_probe"];
+    const auto estimate = [&probe](const char* nodes, const char* seconds) {
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "%.3g nodes, %.3g s", probe[nodes].get<double>(),
+                      probe[seconds].get<double>());
+        return std::string(figure);
+    };
+    std::string search_order = info["target"] == "fewest-fits"
+                            ? "the fewest fitting placements first"
+                            : "the first empty cell in scan order";
+    if (probe["first_empty_nodes"].get<double>() > 0.0)
+        search_order += " (probed: first empty cell ~" +
+                 estimate("first_empty_nodes", "first_empty_seconds") +
+                 (probe["fewest_fits_nodes"].get<double>() > 0.0
+                      ? "; fewest fits ~" + estimate("fewest_fits_nodes", "fewest_fits_seconds")
+                      : std::string()) +
+                 ")";
+    line("target", search_order);
     line("work", plural(info["work_items"].get<std::uint64_t>(), "item", "items") + ", " +
                      plural(info["parts"].get<std::uint64_t>(), "part", "parts") +
                      " (none above about 1/" +

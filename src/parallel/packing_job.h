@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parallel/part_pool.h"
+#include "parallel/target_probe.h"
 #include "parallel/work_parts.h"
 #include "puzzle/count_method.h"
 #include "tables/puzzle_tables.h"
@@ -58,6 +59,8 @@ struct PackingJob {
     bool counted = false;
     std::size_t table_bytes = 0;
     int board_words = 1;
+    // The target rule below the split, and what the probe that chose it estimated.
+    TargetChoice target;
 
     // A puzzle file's own tables (of the board's width) and work list; when there is no
     // pivot, the one work item is the empty board, with no cells.

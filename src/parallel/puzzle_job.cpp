@@ -207,10 +207,10 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     layout.symmetry_type = job.symmetry;
     layout.count_pieces = scope.count_pieces;
     using Targets = JobScope::Targets;
-    const TargetRule rule = scope.targets == Targets::Rule         ? target_rule_of(puzzle, layout)
-                            : scope.targets == Targets::FewestFits ? TargetRule::FewestFits
-                                                                   : TargetRule::FirstEmpty;
-    layout.choose_cells = rule == TargetRule::FewestFits;
+    if (scope.targets == Targets::Rule) job.target = target_rule_of(puzzle, layout);
+    else job.target.rule = scope.targets == Targets::FewestFits ? TargetRule::FewestFits
+                                                                : TargetRule::FirstEmpty;
+    layout.choose_cells = job.target.rule == TargetRule::FewestFits;
 
     // 2 and 3 on the narrowest board that holds the box (the reader refuses larger boxes).
     job.board_words = board_words_for(cells);
@@ -232,19 +232,28 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
 
 } // namespace
 
-TargetRule target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& layout) {
-    // Measured over the examples (bench/search_nodes first|fewest): the fewest-fits choice
-    // pays where dead ends lie deep, in boxes at least three thick every way filled with
-    // pieces of five cubes or more (the pentominoes in 3x4x5: 2.6x; 20 Y-pentacubes in
-    // 5x5x4: 5x). In flat and thin boxes the first empty cell is nearly always the most
-    // constrained one, and small pieces make cheap nodes: there it costs up to 15x.
-    const bool thick = std::min({normal.box.x, normal.box.y, normal.box.z}) >= 3;
-    const bool large_pieces = std::all_of(normal.pieces.begin(), normal.pieces.end(),
-                                          [](const puzzle::PieceType& p) { return p.size() >= 5; });
-    std::size_t placements = 0;
-    for (const PieceTypePlacements& t : layout.types) placements += t.placements.size();
-    return thick && large_pieces && placements <= MaxFitPlacements ? TargetRule::FewestFits
-                                                                   : TargetRule::FirstEmpty;
+TargetChoice target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& layout) {
+    // The rule is a pure function of the normal form: the probe starts where the job does
+    // (the pivot's placements, by the same rule on the placements before any symmetry
+    // reduction, so that a count by every method takes the same order), and its seed is made
+    // of the layout, which the normal form alone decides. So the job's identity, which names
+    // the normal form, needs no field of its own for it, and shards and journals of one
+    // puzzle always agree on it. The probe's paths, costs and margin are part of that
+    // function: a change to them may turn some puzzle's rule, and so its parts, and needs
+    // the job format's version raised (journal/job_identity.h).
+    ProbeStart start;
+    start.direction_threshold = direction_threshold(normal.box.cells());
+    if (normal.pivot) {
+        start.pivot = *normal.pivot;
+    } else {
+        for (std::size_t t = 0; t < layout.types.size(); ++t) {
+            if (normal.pieces[t].copies != 1) continue;
+            if (start.pivot < 0 || layout.types[t].placements.size() <
+                                       layout.types[static_cast<std::size_t>(start.pivot)].placements.size())
+                start.pivot = static_cast<int>(t);
+        }
+    }
+    return probe_target_rule(layout, start);
 }
 
 PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {

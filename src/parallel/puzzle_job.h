@@ -11,9 +11,10 @@ namespace cubepack {
 PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scope);
 
 // The target rule below the split for a puzzle in its normal form and its layout (the
-// placements of its types, which a choice of cells must hold as bits). It changes the parts
-// and their order, so it belongs to the job's identity; the one place it is chosen.
-TargetRule target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& layout);
+// placements of its types, which a choice of cells must hold as bits), chosen by a short
+// probe of both rules (parallel/target_probe.h). It changes the parts and their order, so it
+// belongs to the job's identity; the one place it is chosen.
+TargetChoice target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& layout);
 
 // The built-in puzzle's own file on the same tables, searched in the order of the built-in
 // tables: the same parts, the same counts, the same lines in the same order. Its split is
