@@ -23,11 +23,16 @@ constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 
 } // namespace
 
 // A puzzle's split is made from its normal form, so that is what the fingerprint hashes.
+// The target rule below the split follows from it too, but by a probe in floating point:
+// the rule is hashed as well where it is not the first empty cell, so that two builds that
+// chose differently, whose parts differ, never take each other's results.
 journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) {
     const std::string puzzle = scope.puzzle != nullptr
                                    ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
                                    : std::string(BuiltInPuzzleName);
-    return {journal::job_fingerprint(puzzle, scope.all, split_rule_text(scope.split), scope.items),
+    std::string split = split_rule_text(scope.split);
+    if (job.target.rule == TargetRule::FewestFits) split += "; below it, the fewest fits first";
+    return {journal::job_fingerprint(puzzle, scope.all, split, scope.items),
             job.parts.size(), std::string(method_name(job.method)),
             static_cast<int>(job.rotations.size())};
 }
