@@ -301,8 +301,8 @@ struct FitSet {
 };
 
 // The fitting placements in the rows' words `in`, counted up to bound (at least).
-[[gnu::always_inline]] inline int fits_in(const std::uint64_t* fit, const std::uint64_t* row, WordMask in,
-                                          int bound) {
+[[gnu::always_inline]] inline int fits_in(const std::uint64_t* fit, const std::uint64_t* row,
+                                          WordMask in, int bound) {
     int n = 0;
     for (; in != 0 && n < bound; in &= in - 1) {
         const auto w = static_cast<std::size_t>(std::countr_zero(in));
@@ -319,8 +319,8 @@ struct ChosenCell {
     int fits = 0;
 };
 template <typename Scan, typename Board>
-[[gnu::always_inline]] inline ChosenCell choose_cell(const Board& board, FitSet fit,
-                                                     const BasicCellChoice<Board>& choice, int bound) {
+[[gnu::always_inline]] inline ChosenCell
+choose_cell(const Board& board, FitSet fit, const BasicCellChoice<Board>& choice, int bound) {
     using Traits = BoardTraits<Board>;
     const Board empty = ~board;
     // ge[k]: the empty cells with at least k full face neighbours (a wall counts).
@@ -341,8 +341,7 @@ template <typename Scan, typename Board>
     };
     ChosenCell best{-1, bound};
     int cell = Traits::highest(empty);
-    if (const int n = count(cell, best.fits); n < best.fits)
-        best = {cell, n};
+    if (const int n = count(cell, best.fits); n < best.fits) best = {cell, n};
     // The rest by level, the most full neighbours first: the fewest fits usually lie there,
     // and a low count found early cuts the counts after it short.
     Board seen = Traits::single(cell);
@@ -352,8 +351,7 @@ template <typename Scan, typename Board>
              ++tried) {
             cell = Traits::highest(at);
             at = at & ~Traits::single(cell);
-            if (const int n = count(cell, best.fits); n < best.fits)
-                best = {cell, n};
+            if (const int n = count(cell, best.fits); n < best.fits) best = {cell, n};
         }
         seen = seen | ge[level];
     }
@@ -394,8 +392,8 @@ void chosen_search(Node node, const BoardOf<Node>& board, FitSet fit) {
     bool dead = false;
     for_each_type_copies(node, [&](const BasicPieceTable<Board>& t, bool last) {
         const auto type = static_cast<std::size_t>(t.type);
-        const int n = fits_in(fit.words, choice.placements_of(t.type), fit.live & choice.type_words[type],
-                              last ? piece_fits : 1);
+        const int n = fits_in(fit.words, choice.placements_of(t.type),
+                              fit.live & choice.type_words[type], last ? piece_fits : 1);
         dead = n == 0;
         if (last && n < piece_fits) {
             piece_fits = n;

@@ -143,9 +143,9 @@ void PuzzleTables<Board>::file_cell_choice(const PuzzleLayout& layout) {
         }
         // By highest cell: the placements that cover a cell then share a few words, and the
         // search counts only the words where a cell's row has any.
-        std::stable_sort(all.begin() + choice_.first[t], all.end(), [](const Board& a, const Board& b) {
-            return Traits::highest(a) < Traits::highest(b);
-        });
+        std::stable_sort(
+            all.begin() + choice_.first[t], all.end(),
+            [](const Board& a, const Board& b) { return Traits::highest(a) < Traits::highest(b); });
     }
     choice_.first[types] = static_cast<std::int32_t>(all.size());
     const std::size_t words = (all.size() + 63) / 64;
