@@ -292,12 +292,22 @@ inline const bool HasPopcount = [] {
 #endif
 }
 
-// The fitting placements that cover cell, counted up to bound (at least).
-[[gnu::always_inline]] inline int fits_at(const std::uint64_t* fit, const std::uint64_t* cover,
-                                          int words, int bound) {
+// A fit set as the search carries it: the words, and which of them may hold a placement
+// (a word outside live holds none, whatever it reads), so that every pass skips the words
+// that the pieces placed have emptied.
+struct FitSet {
+    const std::uint64_t* words;
+    WordMask live;
+};
+
+// The fitting placements in the rows' words `in`, counted up to bound (at least).
+[[gnu::always_inline]] inline int fits_in(const std::uint64_t* fit, const std::uint64_t* row,
+                                          WordMask in, int bound) {
     int n = 0;
-    for (int w = 0; w < words && n < bound; ++w)
-        n += bit_count(fit[w] & cover[w]);
+    for (; in != 0 && n < bound; in &= in - 1) {
+        const auto w = static_cast<std::size_t>(std::countr_zero(in));
+        n += bit_count(fit[w] & row[w]);
+    }
     return n;
 }
 
@@ -309,8 +319,8 @@ struct ChosenCell {
     int fits = 0;
 };
 template <typename Scan, typename Board>
-[[gnu::always_inline]] inline ChosenCell choose_cell(const Board& board, const std::uint64_t* fit,
-                                                     const BasicCellChoice<Board>& choice, int bound) {
+[[gnu::always_inline]] inline ChosenCell
+choose_cell(const Board& board, FitSet fit, const BasicCellChoice<Board>& choice, int bound) {
     using Traits = BoardTraits<Board>;
     const Board empty = ~board;
     // ge[k]: the empty cells with at least k full face neighbours (a wall counts).
@@ -325,11 +335,13 @@ template <typename Scan, typename Board>
     std::size_t top = FaceDirections;
     while (top > 0 && ge[top].empty()) --top;
     const std::size_t lowest = top >= Scan::Spread ? top - Scan::Spread : 0;
-    const int words = choice.words;
+    const auto count = [&](int cell, int below) {
+        return fits_in(fit.words, choice.covering(cell),
+                       fit.live & choice.cover_words[static_cast<std::size_t>(cell)], below);
+    };
     ChosenCell best{-1, bound};
     int cell = Traits::highest(empty);
-    if (const int n = fits_at(fit, choice.covering(cell), words, best.fits); n < best.fits)
-        best = {cell, n};
+    if (const int n = count(cell, best.fits); n < best.fits) best = {cell, n};
     // The rest by level, the most full neighbours first: the fewest fits usually lie there,
     // and a low count found early cuts the counts after it short.
     Board seen = Traits::single(cell);
@@ -339,8 +351,7 @@ template <typename Scan, typename Board>
              ++tried) {
             cell = Traits::highest(at);
             at = at & ~Traits::single(cell);
-            if (const int n = fits_at(fit, choice.covering(cell), words, best.fits); n < best.fits)
-                best = {cell, n};
+            if (const int n = count(cell, best.fits); n < best.fits) best = {cell, n};
         }
         seen = seen | ge[level];
     }
@@ -363,10 +374,10 @@ template <typename Board, typename F>
 }
 
 // One step of a search that chooses its target (FewestFits): every fitting placement that
-// covers the target, pieces in node order and placements in filed order. fit holds exactly
-// the placements of the pieces left that fit board.
+// covers the target, pieces in node order and placements by their highest cell. fit holds
+// exactly the placements of the pieces left that fit board.
 template <typename Sink, typename Scan, typename Node>
-void chosen_search(Node node, const BoardOf<Node>& board, const std::uint64_t* fit) {
+void chosen_search(Node node, const BoardOf<Node>& board, FitSet fit) {
     using Board = BoardOf<Node>;
     if (no_piece_left(node)) {
         if ((~board).empty()) Sink::solution();
@@ -381,15 +392,12 @@ void chosen_search(Node node, const BoardOf<Node>& board, const std::uint64_t* f
     bool dead = false;
     for_each_type_copies(node, [&](const BasicPieceTable<Board>& t, bool last) {
         const auto type = static_cast<std::size_t>(t.type);
-        const std::uint64_t* own = choice.placements_of(t.type);
-        int n = 0;
-        for (auto w = static_cast<std::size_t>(choice.first[type]) / 64;
-             w < (static_cast<std::size_t>(choice.first[type + 1]) + 63) / 64; ++w)
-            n += bit_count(fit[w] & own[w]);
+        const int n = fits_in(fit.words, choice.placements_of(t.type),
+                              fit.live & choice.type_words[type], last ? piece_fits : 1);
         dead = n == 0;
         if (last && n < piece_fits) {
             piece_fits = n;
-            cover = own;
+            cover = choice.placements_of(t.type);
         }
         return !dead;
     });
@@ -398,25 +406,28 @@ void chosen_search(Node node, const BoardOf<Node>& board, const std::uint64_t* f
         if (c.fits == 0) return;
         cover = choice.covering(c.cell);
     }
-    const auto words = static_cast<std::size_t>(choice.words);
-    FitWords next; // left uninitialised: only the first words entries are read
+    FitWords next; // left uninitialised: only the words of its live set are read
     for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
         const BasicPieceTable<Board>& t = table_of(e);
         const std::uint64_t* own = choice.placements_of(t.type);
-        const auto type = static_cast<std::size_t>(t.type);
-        const auto first_word = static_cast<std::size_t>(choice.first[type]) / 64;
-        const auto end_word = (static_cast<std::size_t>(choice.first[type + 1]) + 63) / 64;
+        const WordMask own_words = choice.type_words[static_cast<std::size_t>(t.type)];
         const bool keeps = copy_left(node, e);
-        for (std::size_t w = first_word; w < end_word; ++w) {
-            for (std::uint64_t x = fit[w] & cover[w] & own[w]; x != 0; x &= x - 1) {
+        for (WordMask in = fit.live & own_words; in != 0; in &= in - 1) {
+            const auto w = static_cast<std::size_t>(std::countr_zero(in));
+            for (std::uint64_t x = fit.words[w] & cover[w] & own[w]; x != 0; x &= x - 1) {
                 const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(x));
                 const std::uint64_t* ruled_out = choice.conflicts_of(i);
-                for (std::size_t k = 0; k < words; ++k) next[k] = fit[k] & ~ruled_out[k];
-                if (!keeps)
-                    for (std::size_t k = first_word; k < end_word; ++k) next[k] &= ~own[k];
+                WordMask live = 0;
+                for (WordMask k = fit.live; k != 0; k &= k - 1) {
+                    const auto j = static_cast<std::size_t>(std::countr_zero(k));
+                    std::uint64_t v = fit.words[j] & ~ruled_out[j];
+                    if (!keeps) v &= ~own[j];
+                    next[j] = v;
+                    live |= WordMask{v != 0} << j;
+                }
                 const Board& cells = choice.cells[i];
                 Sink::enter(Direction::Descending, t, cells);
-                chosen_search<Sink, Scan>(child_of(e), board | cells, next.data());
+                chosen_search<Sink, Scan>(child_of(e), board | cells, FitSet{next.data(), live});
                 Sink::leave();
             }
         }
@@ -433,14 +444,18 @@ void chosen_start(Node node, const BoardOf<Node>& board) {
     }
     const BasicCellChoice<Board>& choice = choice_of(node);
     FitWords fit{};
+    WordMask live = 0;
     for_each_type_left(node, [&](const BasicPieceTable<Board>& t) {
         const auto type = static_cast<std::size_t>(t.type);
         for (auto i = static_cast<std::size_t>(choice.first[type]);
              i < static_cast<std::size_t>(choice.first[type + 1]); ++i)
-            if ((choice.cells[i] & board).empty()) fit[i / 64] |= std::uint64_t{1} << (i % 64);
+            if ((choice.cells[i] & board).empty()) {
+                fit[i / 64] |= std::uint64_t{1} << (i % 64);
+                live |= WordMask{1} << (i / 64);
+            }
         return true;
     });
-    chosen_search<Sink, Scan>(node, board, fit.data());
+    chosen_search<Sink, Scan>(node, board, FitSet{fit.data(), live});
 }
 
 // Contract: board holds exactly the cells of the placed pieces (shifted when ascending),

@@ -13,11 +13,16 @@ namespace cubepack {
 inline constexpr int FaceDirections = 6;
 
 // The placements that still fit, one bit each (placement i: bit i % 64 of word i / 64), in
-// type order and within a type in filed order. The search carries one down each level, so
-// it is a fixed array; a puzzle uses its first FitSetWords words.
+// type order and within a type by their highest cell, so that the placements covering one
+// cell lie in a few words. The search carries one down each level, so it is a fixed array;
+// a puzzle uses its first `words` words, and of those only the words that its WordMask
+// names: a word outside it holds no fitting placement, whatever it reads.
 inline constexpr int MaxFitWords = 64;
 inline constexpr int MaxFitPlacements = MaxFitWords * 64;
 using FitWords = std::array<std::uint64_t, MaxFitWords>;
+// A set of words of a fit set, bit w for word w (MaxFitWords is the width of one word).
+using WordMask = std::uint64_t;
+static_assert(MaxFitWords == 64);
 
 // Filed once per puzzle, only when its search chooses the target among a few cells by the
 // fewest fitting placements (search/directed_search.h). Boards are unshifted: that search
@@ -32,8 +37,12 @@ struct BasicCellChoice {
     // Per cell of the board: the placements that cover it; per type: its placements.
     const std::uint64_t* covers = nullptr;
     const std::uint64_t* of_type = nullptr;
+    // Per cell: the words in which its covering row has a placement.
+    const WordMask* cover_words = nullptr;
     // The first placement of each type; first[types] is the number of placements.
     std::array<std::int32_t, 64 + 1> first{};
+    // Per type: the words that hold its placements.
+    std::array<WordMask, 64> type_words{};
     // Per direction: how far a neighbour lies (1, X or X*Y), whether it lies above (shift
     // down to read it), and the cells with no neighbour that way (a wall counts as full).
     std::array<int, FaceDirections> step{};

@@ -141,6 +141,11 @@ void PuzzleTables<Board>::file_cell_choice(const PuzzleLayout& layout) {
             all.push_back(p);
             type_of.push_back(t);
         }
+        // By highest cell: the placements that cover a cell then share a few words, and the
+        // search counts only the words where a cell's row has any.
+        std::stable_sort(
+            all.begin() + choice_.first[t], all.end(),
+            [](const Board& a, const Board& b) { return Traits::highest(a) < Traits::highest(b); });
     }
     choice_.first[types] = static_cast<std::int32_t>(all.size());
     const std::size_t words = (all.size() + 63) / 64;
@@ -158,6 +163,15 @@ void PuzzleTables<Board>::file_cell_choice(const PuzzleLayout& layout) {
         for (std::size_t j = 0; j < all.size(); ++j)
             if (!(all[i] & all[j]).empty()) set(conflicts + i * words, j);
     }
+    WordMask* cover_words = store_.array<WordMask>(static_cast<std::size_t>(Traits::Positions));
+    for (std::size_t c = 0; c < static_cast<std::size_t>(Traits::Positions); ++c)
+        for (std::size_t w = 0; w < words; ++w)
+            if (covers[c * words + w] != 0) cover_words[c] |= WordMask{1} << w;
+    for (std::size_t t = 0; t < types; ++t)
+        for (auto w = static_cast<std::size_t>(choice_.first[t]) / 64;
+             w < (static_cast<std::size_t>(choice_.first[t + 1]) + 63) / 64; ++w)
+            choice_.type_words[t] |= WordMask{1} << w;
+    choice_.cover_words = cover_words;
     choice_.cells = cells;
     choice_.conflicts = conflicts;
     choice_.covers = covers;
