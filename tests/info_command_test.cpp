@@ -94,6 +94,13 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
         EXPECT_EQ(s.at("filed_placements").get<int>() * c.group_order,
                   s.at("placements").get<int>());
     }
+    // The one-core time brackets its own figure, and is an upper one exactly where the search
+    // below the split takes the fewest fits first.
+    const nlohmann::json& seconds = info.at("estimated_seconds");
+    EXPECT_GT(seconds.at("value").get<double>(), 0.0);
+    EXPECT_LT(seconds.at("low").get<double>(), seconds.at("value").get<double>());
+    EXPECT_GT(seconds.at("high").get<double>(), seconds.at("value").get<double>());
+    EXPECT_EQ(seconds.at("upper_bound"), info.at("target") == "fewest-fits");
     // Without a pivot the empty board is the one work item.
     if (!c.has_pivot) {
         EXPECT_EQ(info.at("work_items"), 1);

@@ -47,6 +47,22 @@ nlohmann::ordered_json piece_name(const puzzle::Puzzle& puzzle, const std::vecto
     return std::string(1, puzzle.pieces[t].name);
 }
 
+// A time to plan by, in the unit a person would say it in.
+std::string duration_text(double seconds) {
+    char text[32];
+    if (seconds < 1.0)
+        std::snprintf(text, sizeof text, "%.2g s", seconds);
+    else if (seconds < 120.0)
+        std::snprintf(text, sizeof text, "%.0f s", seconds);
+    else if (seconds < 7200.0)
+        std::snprintf(text, sizeof text, "%.0f min", seconds / 60.0);
+    else if (seconds < 172800.0)
+        std::snprintf(text, sizeof text, "%.1f h", seconds / 3600.0);
+    else
+        std::snprintf(text, sizeof text, "%.1f days", seconds / 86400.0);
+    return text;
+}
+
 std::string bytes_text(std::size_t bytes) {
     char text[32];
     if (bytes < 1024 * 1024)
@@ -138,6 +154,10 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);
     out["table_bytes"] = job.table_bytes;
     out["estimated_work"] = estimate.total_effort;
+    out["estimated_seconds"] = {{"value", estimate.seconds},
+                                {"low", estimate.seconds_low},
+                                {"high", estimate.seconds_high},
+                                {"upper_bound", estimate.upper_bound}};
     out["seconds"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     return out;
@@ -235,8 +255,18 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
                      " of the estimated work)");
     line("fingerprint", info["fingerprint"].get<std::string>());
     line("tables", bytes_text(info["table_bytes"].get<std::size_t>()));
-    line("estimate", std::to_string(info["estimated_work"].get<std::uint64_t>()) +
-                         " (the parts' summed estimated work, a relative figure)");
+    const auto& seconds = info["estimated_seconds"];
+    char nodes[32];
+    std::snprintf(nodes, sizeof nodes, "%.3g",
+                  static_cast<double>(info["estimated_work"].get<std::uint64_t>()));
+    line("estimate", std::string(nodes) + " search nodes; one core " +
+                         (seconds["upper_bound"].get<bool>() ? "at most ~" : "~") +
+                         duration_text(seconds["value"].get<double>()) + " (" +
+                         duration_text(seconds["low"].get<double>()) + " to " +
+                         duration_text(seconds["high"].get<double>()) +
+                         (seconds["upper_bound"].get<bool>()
+                              ? ", as searched by the first empty cell; the fewest fits go faster)"
+                              : ")"));
     return text;
 }
 

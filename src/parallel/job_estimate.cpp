@@ -5,6 +5,19 @@
 
 namespace cubepack {
 
+namespace {
+
+// What one estimated node of the first-empty-cell search cost on one core of a 15-core
+// machine, over the split's own estimates: the built-in job 109 ns (45 s for 4.1e8 nodes),
+// the pentominoes in 3 x 4 x 5 163 ns, in 6 x 10 306 ns, the trominoes in 3 x 3 x 8 85 ns,
+// 20 Y-pentacubes in 5 x 5 x 4 151 ns, 25 in 5 x 5 x 5 606 ns (2376 s). The probes miss most
+// of the rare deep subtrees of the largest jobs, so the range reaches further up than down.
+constexpr double SecondsPerNode = 150e-9;
+constexpr double LowFactor = 0.5;
+constexpr double HighFactor = 4.0;
+
+} // namespace
+
 JobEstimate estimate_job(const PackingJob& job) {
     JobEstimate estimate;
     estimate.part_effort.reserve(job.parts.size());
@@ -17,6 +30,10 @@ JobEstimate estimate_job(const PackingJob& job) {
                 ? std::numeric_limits<std::uint64_t>::max()
                 : estimate.total_effort + effort;
     }
+    estimate.seconds = static_cast<double>(estimate.total_effort) * SecondsPerNode;
+    estimate.seconds_low = estimate.seconds * LowFactor;
+    estimate.seconds_high = estimate.seconds * HighFactor;
+    estimate.upper_bound = job.target.rule == TargetRule::FewestFits;
     return estimate;
 }
 

@@ -12,8 +12,16 @@ namespace cubepack {
 // The estimate of every part comes from estimate_effort (parallel/work_parts.h), the one
 // home of a part's weight; this is the one place that turns those weights into the job's.
 struct JobEstimate {
-    std::vector<std::uint64_t> part_effort; // by part number
-    std::uint64_t total_effort = 0;         // their sum: a relative figure, no unit yet
+    std::vector<std::uint64_t> part_effort; // by part number: estimated search nodes
+    std::uint64_t total_effort = 0;         // their sum
+    // One core's time for the search, from the nodes at the measured cost of one, and the
+    // range that the examples' real times fell in: a figure to plan by, never a promise.
+    double seconds = 0.0;
+    double seconds_low = 0.0;
+    double seconds_high = 0.0;
+    // Whether the search below the split chooses its target by the fewest fits: the split's
+    // probes walk the first-empty-cell search, so the time is then an upper figure.
+    bool upper_bound = false;
 };
 
 JobEstimate estimate_job(const PackingJob& job);
