@@ -22,17 +22,6 @@
 namespace cubepack::yardstick {
 namespace {
 
-// Calls f(cell) for every cell of the mask, lowest first, whether the mask is one word or a
-// wider set with its own walk.
-template <typename Mask, typename F>
-void for_each_cell(const Mask& mask, F&& f) {
-    if constexpr (std::is_integral_v<Mask>) {
-        for (Mask m = mask; m != 0; m &= m - 1) f(std::countr_zero(m));
-    } else {
-        mask.for_each(f);
-    }
-}
-
 // The columns are the target's cells, then one for each piece type. A type that occurs once
 // is a primary column like a cell: exactly one of its rows is taken. A type with copies is
 // a counted column: it takes as many rows as it has copies, and is only covered, which

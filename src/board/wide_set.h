@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "board/cell_set.h"
 
@@ -214,6 +215,16 @@ struct BoardTraits<WideSet<W>> {
 
 template <typename Board>
 inline constexpr int board_positions = BoardTraits<Board>::Positions;
+
+// Calls f(cell) for every cell of a set of either kind, lowest first.
+template <typename Board, typename F>
+constexpr void for_each_cell(const Board& cells, F&& f) {
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) f(std::countr_zero(b));
+    } else {
+        cells.for_each(f);
+    }
+}
 
 // The engine's boards: one word (the built-in box and every puzzle of up to 64 cells), then
 // two, four and eight.

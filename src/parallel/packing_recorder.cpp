@@ -129,16 +129,6 @@ void record_packing() {
         out.resize(at);
 }
 
-// Calls f(cell) for every cell of a set.
-template <typename Board, typename F>
-void for_each_cell(const Board& cells, F&& f) {
-    if constexpr (std::is_same_v<Board, CellSet>) {
-        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) f(std::countr_zero(b));
-    } else {
-        cells.for_each(f);
-    }
-}
-
 // The piece that owns each cell of a packing, by its index.
 using CellOwners = std::array<std::uint16_t, MaxBoardCells>;
 

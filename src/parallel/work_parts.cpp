@@ -72,16 +72,6 @@ std::uint64_t fits_at(Node node, const BoardOf<Node>& board, int k) {
     return n;
 }
 
-// Calls f(cell) for every cell of a set, lowest first.
-template <typename Board, typename F>
-void for_each_cell(const Board& cells, F&& f) {
-    if constexpr (std::is_same_v<Board, CellSet>) {
-        for (std::uint64_t b = cells.bits(); b != 0; b &= b - 1) f(std::countr_zero(b));
-    } else {
-        cells.for_each(f);
-    }
-}
-
 // Whether putting placed down (unshifted) walls in an empty cell beside it: one whose face
 // neighbours are all full on the new board (unshifted). A placement away from the target
 // can wall in cells on either side of it, which its filed hole patterns, made for the
