@@ -268,7 +268,10 @@ template <typename Board>
 // Whether the processor counts bits in one instruction: a portable x86-64 build may not
 // assume it, and std::popcount there is a library call that costs a search that chooses its
 // cells more than a third of its time.
+// Both are templates so that only a program that instantiates such a search has the check
+// and its start-up code: the benchmark programs' code stays where it lay, to the byte.
 #if defined(__x86_64__) && !defined(__POPCNT__)
+template <typename Word>
 inline const bool HasPopcount = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("popcnt") != 0;
@@ -276,11 +279,13 @@ inline const bool HasPopcount = [] {
 #endif
 
 // The bits of a word: by the instruction wherever the processor has it.
-[[gnu::always_inline]] inline int bit_count(std::uint64_t x) {
+template <typename Word>
+[[gnu::always_inline]] inline int bit_count(Word x) {
+    static_assert(std::is_same_v<Word, std::uint64_t>);
 #if defined(__POPCNT__) || !defined(__x86_64__)
     return std::popcount(x);
 #else
-    if (HasPopcount) [[likely]] {
+    if (HasPopcount<Word>) [[likely]] {
         std::uint64_t n;
         asm("popcnt %1, %0" : "=r"(n) : "r"(x));
         return static_cast<int>(n);
@@ -301,8 +306,9 @@ struct FitSet {
 };
 
 // The fitting placements in the rows' words `in`, counted up to bound (at least).
-[[gnu::always_inline]] inline int fits_in(const std::uint64_t* fit, const std::uint64_t* row,
-                                          WordMask in, int bound) {
+template <typename Word>
+[[gnu::always_inline]] inline int fits_in(const Word* fit, const Word* row, WordMask in,
+                                          int bound) {
     int n = 0;
     for (; in != 0 && n < bound; in &= in - 1) {
         const auto w = static_cast<std::size_t>(std::countr_zero(in));

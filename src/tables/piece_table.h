@@ -54,11 +54,14 @@ struct BasicPieceTable {
     std::array<Board, Positions> descending_common{};
     std::array<CompactPlacement*, Positions> low{}; // cells 0..31
     std::array<HalfSet, Positions> low_common{};
+    // The two 32-bit fields side by side, so that the choice pointer below takes the room
+    // their padding took and a table keeps its size: the built-in tables' arrays lie where
+    // they always lay (one table 8 bytes longer made cubepack_mt 2 % slower).
     std::uint32_t placement_count = 0;
-    Board* placements = nullptr; // zero-terminated copy of the kept placements
     std::int32_t type = 0;       // the piece, or the puzzle's piece type, it belongs to
+    Board* placements = nullptr; // zero-terminated copy of the kept placements
     // The puzzle's covering lists where its search chooses the target cell; null otherwise
-    // (the built-in tables). Last, so that no field before it moves.
+    // (the built-in tables).
     const BasicCellChoice<Board>* choice = nullptr;
 };
 
