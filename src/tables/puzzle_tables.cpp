@@ -190,8 +190,11 @@ void PuzzleTables<Board>::file_cell_choice(const PuzzleLayout& layout) {
                 for (std::size_t d = 0; d < FaceDirections; ++d)
                     if (at_wall[d]) choice_.wall[d] = choice_.wall[d] | Traits::single(c);
             }
+    // A side one cell long has walls both ways at every cell, and its step could be the
+    // whole board (a 2 x 32 x 1 box: 64), a shift past the word: the walls alone say it.
+    const std::array<int, 3> extents{bx, by, bz};
     for (std::size_t d = 0; d < FaceDirections; ++d) {
-        choice_.step[d] = steps[d / 2];
+        choice_.step[d] = extents[d / 2] > 1 ? steps[d / 2] : 0;
         choice_.above[d] = d % 2 == 0;
     }
     for (BasicPieceTable<Board>& table : tables_) table.choice = &choice_;
