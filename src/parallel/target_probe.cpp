@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "board/split_mix.h"
 #include "board/wide_set.h"
 #include "tables/cell_choice.h"
 
@@ -49,17 +50,8 @@ std::size_t width_index(int words) {
     return words <= 1 ? 0 : words <= 2 ? 1 : words <= 4 ? 2 : 3;
 }
 
-// A small fast generator; the seed alone decides every path.
-struct SplitMix {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15U);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
-        return z ^ (z >> 31);
-    }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-};
+// The seed alone decides every path.
+using SplitMix = SplitMix64;
 
 // The seed: the layout's box, target, copies and every placement, hashed (FNV-1a).
 std::uint64_t layout_seed(const PuzzleLayout& layout) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/fatal_error.h"
+#include "board/split_mix.h"
 
 namespace cubepack {
 namespace {
@@ -23,18 +24,8 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     return b != 0 && a > MaxEstimate / b ? MaxEstimate : a * b;
 }
 
-// splitmix64: a fixed generator, so that a probe takes the same path on every machine.
-struct ProbeRandom {
-    std::uint64_t state = 0;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // Slightly uneven for huge n, which an estimate does not mind; the same everywhere.
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-};
+// A fixed generator, so that a probe takes the same path on every machine.
+using ProbeRandom = SplitMix64;
 
 // The probes of a board start from its cells, its scan start and its item: the same board
 // is probed the same way on every machine.
