@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/cell_set.h"
+#include "board/split_mix.h"
 
 #include "tables/registry.h"
 #include "tables/table_build.h"
@@ -71,16 +72,8 @@ inline constexpr std::array<std::uint32_t, 40> ItemPackings{
     10304, 8444,  7111,  7198,  9261, 11348, 8458,  6102,  9816, 7237, 6933,  21865, 13643, 5245,
     8372,  8332,  11809, 9523,  5619, 5093,  8478,  9434,  8447, 4746, 9936,  5602};
 
-// A fixed pseudo-random sequence (splitmix64), so every run checks the same values.
-struct SplitMix {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
+// A fixed pseudo-random sequence, so every run checks the same values.
+using SplitMix = SplitMix64;
 
 // Under AddressSanitizer a freed block stays poisoned while it sits in quarantine, which
 // lets a test see that release_all really freed it. Without the sanitizer nothing can be
