@@ -230,19 +230,6 @@ template <Direction D, typename Node, typename Visit>
     }
 }
 
-// Calls f(table) for the table of each piece type left, in type order, until f returns
-// false; a walk with no side effect, which may stop early in either form of the node.
-template <typename Board, typename F>
-[[gnu::always_inline]] inline void for_each_type_left(BasicPieceSetNode<Board> node, F&& f) {
-    for (BasicPieceSetNode<Board> e = node; e->table != nullptr; ++e)
-        if (!f(*e->table)) return;
-}
-template <typename Board, typename F>
-[[gnu::always_inline]] inline void for_each_type_left(CountedNode<Board> node, F&& f) {
-    for (std::uint64_t t = node.types; t != 0; t &= t - 1)
-        if (!f(node.counts->tables[std::countr_zero(t)])) return;
-}
-
 // The fit sets of a node's puzzle (every table of it points at the same).
 template <typename Board>
 [[gnu::always_inline]] inline const BasicCellChoice<Board>& choice_of(BasicPieceSetNode<Board> node) {
@@ -451,7 +438,7 @@ void chosen_start(Node node, const BoardOf<Node>& board) {
     const BasicCellChoice<Board>& choice = choice_of(node);
     FitWords fit{};
     WordMask live = 0;
-    for_each_type_left(node, [&](const BasicPieceTable<Board>& t) {
+    for_each_type_copies(node, [&](const BasicPieceTable<Board>& t, bool) {
         const auto type = static_cast<std::size_t>(t.type);
         for (auto i = static_cast<std::size_t>(choice.first[type]);
              i < static_cast<std::size_t>(choice.first[type + 1]); ++i)
