@@ -89,8 +89,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 3 fingerprint=b13876a3dee1d2d6 parts=2465 "
-                        "method=symmetry-piece group=4 shard=0/1 #101ac389");
+    EXPECT_EQ(lines[0], "cubepack-journal 3 fingerprint=0d92a8fe74359f1a parts=2465 "
+                        "method=symmetry-piece group=4 shard=0/1 #c3cef590");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;

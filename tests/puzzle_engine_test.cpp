@@ -296,6 +296,26 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
     EXPECT_TRUE(away);
 }
 
+// A piece that fits in one place only is put down before the split's first step, however
+// small the job: here each pentomino fits only its pocket, whichever of the two is the
+// pivot, and the dominoes tile the 2 x 5 strip in F(6) = 8 ways.
+TEST(PuzzleEngineTest, APieceOfOnePlaceIsPutDownFirst) {
+    const puzzle::Puzzle p = read_ok("shape 9 6 1\n"
+                                     "xxxxx....\nxxxxx....\n.........\n"
+                                     "..x...x..\n.xxx..x..\n..x...xxx\n"
+                                     "piece X : 1,0,0 0,1,0 1,1,0 2,1,0 1,2,0\n"
+                                     "piece V : 0,0,0 1,0,0 2,0,0 0,1,0 0,2,0\n"
+                                     "piece d 5 : 0,0,0 1,0,0\n");
+    JobScope scope;
+    scope.puzzle = &p;
+    scope.all = true;
+    const PackingJob job = prepare_puzzle_job(p, scope);
+    ASSERT_EQ(job.parts.size(), 1U);
+    EXPECT_EQ(job.parts[0].step_count, 1);
+    EXPECT_EQ(count(p, true).total, 8U);
+    EXPECT_EQ(puzzle::reference_count(p).all, 8U);
+}
+
 TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {
     // Each packing once with its rotated copies: the Soma cube's 480 (240 when mirror images
     // are merged too, which rotations cannot do), the pentominoes' 2339 in 6 x 10, 65 in the

@@ -178,12 +178,28 @@ struct Splitter {
     // part holds the item, direction, scan, shift and the steps so far; node, board and
     // start are where it is, the board in the node's width. A part keeps its graph node; a
     // counted part keeps its job's start, which its steps say what to take from.
+    //
+    // forced: whether to look first for a piece that fits in one place only. The seeds and
+    // the boards below such a step are looked at; below any other step a forced piece is
+    // rare enough that the search may meet it in its own time.
     template <Direction D, typename Scan, typename Node>
-    void visit(WorkPart part, Node node, BoardOf<Node> board, std::uint64_t effort) {
+    void visit(WorkPart part, Node node, BoardOf<Node> board, std::uint64_t effort,
+               bool forced = true) {
         using Board = BoardOf<Node>;
         if (overflow) return;
         if (!no_piece_left(node)) {
             const int k = find_target<D, Scan>(board, part.start);
+            // A forced piece is put down by its places on the full board, whatever stage
+            // the target is in.
+            if (forced) {
+                const std::int32_t piece = forced_piece<D>(node, board, part.shift);
+                if (piece == NoPacking) return;
+                if (piece >= 0) {
+                    take<D, Scan, Node>(part, node, board, k, piece,
+                                        [effort](std::size_t) { return effort; }, true);
+                    return;
+                }
+            }
             if (!SearchSide<D, Scan, Board>::in_half_stage(k)) {
                 // Most probes end early, so a heavy board often looks light: one that looks
                 // near the threshold is probed again, more, before it is kept whole.
@@ -204,6 +220,30 @@ struct Splitter {
         part.effort = effort;
         parts.push_back(part);
         overflow = parts.size() > MaxSplitParts;
+    }
+
+    // A piece with one copy left that fits in one place only (the lowest such type), which
+    // every packing below the board holds there: put down first, it leaves the search the
+    // same packings on fewer empty cells, so it never adds work, and where the target cell's
+    // order would reach it late (a pocket that one piece alone fits) it saves the search
+    // finding it again below every way of filling the cells before it. NoPacking: some
+    // piece with one copy left fits nowhere; -1: none is forced.
+    static constexpr std::int32_t NoPacking = -2;
+    template <Direction D, typename Node>
+    std::int32_t forced_piece(Node node, const BoardOf<Node>& board, std::int32_t shift) {
+        using Board = BoardOf<Node>;
+        std::int32_t forced = -1;
+        bool dead = false;
+        // The walk goes to its end, so that a counting cursor gives back every copy it took.
+        for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+            if (dead || !last_copy(e)) continue;
+            std::uint64_t n = 0;
+            for_each_place<D>(table_of(e), board, shift, neighbours,
+                              [&n](const BasicPlacement<Board>&, const Board&) { ++n; });
+            dead = n == 0;
+            if (n == 1 && forced < 0) forced = piece_of(table_of(e));
+        }
+        return dead ? NoPacking : forced;
     }
 
     // One step down from a board at target k: the search's own, or every place of the piece
@@ -255,6 +295,16 @@ struct Splitter {
             else
                 piece = -1;
         }
+        take<D, Scan, Node>(part, node, board, k, piece,
+                            [&efforts](std::size_t i) { return efforts[i]; }, false);
+    }
+
+    // Takes one step down by piece (the search's own step if piece < 0) and visits each
+    // child with its effort, effort_of(the child's place in the step).
+    template <Direction D, typename Scan, typename Node, typename Effort>
+    void take(const WorkPart& part, Node node, const BoardOf<Node>& board, int k,
+              std::int32_t piece, Effort effort_of, bool forced) {
+        using Board = BoardOf<Node>;
         std::size_t i = 0;
         children<D>(node, board, k, piece, part.shift,
                     [&](const BasicPieceTable<Board>& t, Node child, const Board& b, int start,
@@ -266,7 +316,7 @@ struct Splitter {
                         steps.push_back(
                             {unshifted_cells(D, BoardTraits<Board>::mask(placed), part.shift),
                              piece_of(t), part.last_step});
-                        visit<D, Scan, Node>(next, child, b, efforts[i++]);
+                        visit<D, Scan, Node>(next, child, b, effort_of(i++), forced);
                     });
     }
 
@@ -318,7 +368,7 @@ void on_seed(const WorkPart& seed, F&& f) {
 } // namespace
 
 std::string split_rule_text(const SplitRule& rule) {
-    return "fewest-first 1: parts " + std::to_string(rule.parts) + ", probes " +
+    return "fewest-first 1, forced pieces first: parts " + std::to_string(rule.parts) + ", probes " +
            std::to_string(rule.probes) + " (seeds " + std::to_string(SeedProbes) + " in all" +
            ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
            std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work) +
