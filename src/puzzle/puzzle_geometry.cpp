@@ -247,9 +247,17 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
         for (int dz = 0; dz + e.z <= box.z; ++dz)
             for (int dy = 0; dy + e.y <= box.y; ++dy)
                 for (int dx = 0; dx + e.x <= box.x; ++dx) {
+                    // Most offsets of a shape with holes leave it at its first cube or
+                    // two, so each cube is tested as it is set.
                     CellMask m;
-                    for (const Cube& c : o) m.set(box.cell({c.x + dx, c.y + dy, c.z + dz}));
-                    if ((m & ~target).empty()) out.push_back(m);
+                    bool inside = true;
+                    for (const Cube& c : o) {
+                        const int cell = box.cell({c.x + dx, c.y + dy, c.z + dz});
+                        inside = target.test(cell);
+                        if (!inside) break;
+                        m.set(cell);
+                    }
+                    if (inside) out.push_back(m);
                 }
     }
     return out;
