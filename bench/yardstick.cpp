@@ -67,8 +67,7 @@ public:
         node_[static_cast<std::size_t>(last)].right = 0;
         node_[0].left = last;
         for (int t = 0; t < types; ++t) {
-            const puzzle::PieceType& piece = p.pieces[static_cast<std::size_t>(t)];
-            for (const puzzle::CellMask& m : puzzle::placements(p.box, p.target, piece.cubes)) {
+            for (const puzzle::CellMask& m : puzzle::type_placements(p, t)) {
                 std::vector<int> row;
                 for_each_cell(m, [&](int c) {
                     row.push_back(column_of_cell[static_cast<std::size_t>(c)] + 1);
