@@ -20,10 +20,8 @@ pin=()
 [[ -n ${PIN_CPU:-} ]] && pin=(taskset -c "$PIN_CPU")
 
 # The yardstick takes more than a couple of minutes on these (the built-in puzzle's 1639852
-# packings: well over ten minutes; the one-sided pentominoes in 3 x 30, whose fewest-placements
-# choice never sees that the strip's two ends must each hold a piece: more than ten
-# minutes, where cubepack takes a quarter of a second), so they are left out.
-skipped=(puzzles/builtin-3x4x5.txt puzzles/one-sided-pentominoes-3x30.txt)
+# packings: well over ten minutes), so they are left out.
+skipped=(puzzles/builtin-3x4x5.txt)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -g | tail -n 1; }
