@@ -31,9 +31,11 @@ int direction_threshold(int cells) {
 }
 
 CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
-    CellImage image{};
-    for (std::size_t c = 0; c < image.size(); ++c)
-        image[c] = static_cast<int>(c) < cells ? g.image[c] : static_cast<std::uint16_t>(c);
+    CellImage image;
+    const auto box = static_cast<std::size_t>(cells);
+    std::copy_n(g.image.begin(), box, image.begin());
+    std::iota(image.begin() + static_cast<std::ptrdiff_t>(box), image.end(),
+              static_cast<std::uint16_t>(box));
     return image;
 }
 
@@ -261,16 +263,17 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
     // order and the drawing of its pieces and however it turns the box, gives the same parts
     // under the same numbers.
     const std::vector<std::string> characters = puzzle::piece_characters(given);
+    puzzle::Normalisation normalised = puzzle::normalise(given);
     std::vector<std::string> in_normal_order;
-    for (const int t : puzzle::normal_order(given))
+    for (const int t : normalised.order)
         in_normal_order.push_back(characters[static_cast<std::size_t>(t)]);
-    puzzle::Puzzle normal = puzzle::normalised_puzzle(given);
-    if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(puzzle::engine_turn(given)));
+    puzzle::Puzzle normal = std::move(normalised.puzzle);
+    if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(normalised.turn));
     PackingJob job =
         job_of(normal, puzzle::piece_turns(normal), std::move(in_normal_order), scope);
     // The normal form turns the puzzle into the engine's orientation; its lines are written
     // back in the file's.
-    if (!scope.as_filed) job.file_cell = puzzle::file_cells(given);
+    if (!scope.as_filed) job.file_cell = puzzle::file_cells(given, normalised.turn);
     return job;
 }
 
