@@ -185,6 +185,8 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         layout.types.push_back(std::move(t));
     }
     const std::vector<puzzle::BoxRotation> group = puzzle::rotation_group(puzzle);
+    layout.rotations.reserve(group.size());
+    job.type_images.reserve(group.size());
     for (const puzzle::BoxRotation& g : group) {
         layout.rotations.push_back(cell_image(g, cells));
         TypeImage types{};

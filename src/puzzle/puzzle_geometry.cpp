@@ -22,27 +22,64 @@ std::vector<Cube> normalised(std::vector<Cube> cubes) {
     return cubes;
 }
 
+namespace {
+
+// The cubes turned by r and normalised, into out, whose room is used again: the orientations
+// of a piece take one buffer, not one vector for each of the 24 or 48 turns. The turn is the
+// signed permutation that r is, q[i] = sign[i] * v[axis[i]], as turn() computes it.
+void turn_into(const Rotation& r, std::span<const Cube> cubes, std::vector<Cube>& out) {
+    std::array<std::size_t, 3> axis{};
+    std::array<int, 3> sign{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            if (r.m[i][j] != 0) {
+                axis[i] = j;
+                sign[i] = r.m[i][j];
+            }
+    out.clear();
+    Cube low{INT_MAX, INT_MAX, INT_MAX};
+    for (const Cube& c : cubes) {
+        const std::array<int, 3> v{c.x, c.y, c.z};
+        const Cube q{sign[0] * v[axis[0]], sign[1] * v[axis[1]], sign[2] * v[axis[2]]};
+        low = {std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z)};
+        out.push_back(q);
+    }
+    for (Cube& c : out) c = {c.x - low.x, c.y - low.y, c.z - low.z};
+    std::sort(out.begin(), out.end());
+}
+
+} // namespace
+
 std::vector<Cube> turned(const Rotation& r, std::span<const Cube> cubes) {
     std::vector<Cube> out;
     out.reserve(cubes.size());
-    for (const Cube& c : cubes) out.push_back(turn(r, c));
-    return normalised(std::move(out));
+    turn_into(r, cubes, out);
+    return out;
 }
 
 std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes,
                                             std::span<const Rotation> order) {
     std::vector<std::vector<Cube>> out;
+    std::vector<Cube> t;
+    t.reserve(cubes.size());
     for (const Rotation& r : order) {
-        std::vector<Cube> t = turned(r, cubes);
-        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+        turn_into(r, cubes, t);
+        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
     }
     return out;
 }
 
 std::vector<Cube> canonical_orientation(std::span<const Cube> cubes,
                                         std::span<const Rotation> order) {
-    std::vector<std::vector<Cube>> all = orientations(cubes, order);
-    return *std::min_element(all.begin(), all.end());
+    // The least of all turns is the least of the distinct ones.
+    std::vector<Cube> least;
+    std::vector<Cube> t;
+    t.reserve(cubes.size());
+    for (const Rotation& r : order) {
+        turn_into(r, cubes, t);
+        if (least.empty() || t < least) least = t;
+    }
+    return least;
 }
 
 bool face_connected(std::span<const Cube> cubes) {
@@ -235,6 +272,9 @@ namespace {
 
 std::vector<BoxRotation> box_maps(BoxSize box, std::span<const Rotation> maps) {
     std::vector<BoxRotation> out;
+    // A map is a KiB: room for the ones kept, not for all, nor grown one at a time.
+    out.reserve(static_cast<std::size_t>(std::count_if(
+        maps.begin(), maps.end(), [&](const Rotation& r) { return turned_box(r, box) == box; })));
     for (const Rotation& r : maps) {
         if (turned_box(r, box) != box) continue;
         BoxRotation g{r, {}};
@@ -265,6 +305,7 @@ std::vector<BoxRotation> rotation_group(const Puzzle& puzzle) {
     const bool turns_freely = !puzzle.rules.any();
     const ShapeSets shapes = turns_freely ? ShapeSets{} : allowed_shapes(puzzle);
     std::vector<BoxRotation> group;
+    group.reserve(maps.size());
     for (BoxRotation& g : maps) {
         if (rotate(g, puzzle.target) != puzzle.target) continue;
         // Pieces that turn freely go onto their own type under every rotation.
