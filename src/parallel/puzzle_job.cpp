@@ -194,7 +194,6 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         job.type_images.push_back(types);
         job.reflections = job.reflections || puzzle::is_reflection(g.rotation);
     }
-    job.rotations = layout.rotations;
     // Where every type stays itself, as without mirror rules, the count needs no type images.
     if (std::all_of(job.type_images.begin(), job.type_images.end(), [](const TypeImage& types) {
             for (std::size_t t = 0; t < types.size(); ++t)
@@ -224,6 +223,8 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     case 4: prepare_on_board<Board4>(job, puzzle, layout, scope); break;
     default: prepare_on_board<Board8>(job, puzzle, layout, scope); break;
     }
+    // The tables are built: the group's images, a KiB each, move to the job.
+    job.rotations = std::move(layout.rotations);
 
     // 4. How the packings are written.
     job.characters = std::move(characters);
