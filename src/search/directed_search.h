@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <type_traits>
-#if defined(__x86_64__) && !defined(__POPCNT__) && __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
+#if defined(__x86_64__) && !defined(__POPCNT__)
+#include <cpuid.h>
 #endif
 
 #include "board/bit_tables.h"
@@ -260,18 +260,16 @@ template <typename Board>
 // cells more than a third of its time.
 // Both are templates so that only a program that instantiates such a search has the check
 // and its start-up code: the benchmark programs' code stays where it lay, to the byte.
-// The C library has read the processor's features before the program starts, so its
-// answer costs nothing, where __builtin_cpu_init asks the processor again: a dozen CPUID
-// instructions, each some microseconds under a hypervisor that traps them.
+// One CPUID, of leaf 1, whose ECX bit 23 is the instruction: __builtin_cpu_init would run a
+// dozen of them, each some microseconds under a hypervisor that traps them.
 #if defined(__x86_64__) && !defined(__POPCNT__)
 template <typename Word>
 inline const bool HasPopcount = [] {
-#if __has_include(<sys/platform/x86.h>)
-    return CPU_FEATURE_ACTIVE(POPCNT);
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
-#endif
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_POPCNT) != 0;
 }();
 #endif
 
