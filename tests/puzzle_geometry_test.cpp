@@ -193,6 +193,29 @@ TEST(PuzzleGeometryTest, BoxRotationsPermuteTheCellsAndAreClosed) {
     }
 }
 
+// The whole-box turns work a turn's cells out once for the box; turned_cell, cell by cell,
+// is the reference, under every map of space and on boxes of unequal sides.
+TEST(PuzzleGeometryTest, TurnedTargetsAndBoxMapsAgreeWithTurnedCell) {
+    for (const BoxSize box : {BoxSize{2, 3, 4}, BoxSize{5, 1, 3}, BoxSize{3, 3, 3}}) {
+        Puzzle puzzle;
+        puzzle.box = box;
+        for (int c = 0; c < box.cells(); c += 2) puzzle.target.set(c);
+        puzzle.target.set(box.cells() - 1);
+        for (const Rotation& r : OrthogonalMaps) {
+            CellMask expected;
+            puzzle.target.for_each([&](int c) { expected.set(turned_cell(r, box, c)); });
+            EXPECT_EQ(turned_puzzle(puzzle, r).target, expected);
+        }
+        for (const BoxRotation& g : box_rotations(box))
+            for (int c = 0; c < box.cells(); ++c)
+                EXPECT_EQ(g.image[static_cast<std::size_t>(c)], turned_cell(g.rotation, box, c));
+        const std::vector<int> cells = file_cells(puzzle);
+        const Rotation turn = engine_turn(puzzle);
+        for (int c = 0; c < box.cells(); ++c)
+            EXPECT_EQ(turned_cell(turn, box, cells[static_cast<std::size_t>(c)]), c);
+    }
+}
+
 TEST(PuzzleGeometryTest, OnTheBuiltInBoxTheGroupIsTheEnginesThreeHalfTurns) {
     const std::vector<BoxRotation> group = box_rotations({3, 4, 5});
     ASSERT_EQ(group.size(), 4U);
@@ -360,6 +383,12 @@ TEST(PuzzleGeometryTest, NormalFormOfEveryExampleReadsBackToItself) {
         // Every example is filed in the engine's orientation already, the built-in puzzle's
         // file too, so that read from its file it is the built-in job: no cell moves.
         EXPECT_TRUE(std::ranges::is_sorted(file_cells(p))) << name;
+        // The normalisation worked out at once gives what its parts give one by one.
+        const Normalisation n = normalise(p);
+        EXPECT_EQ(n.turn, engine_turn(p)) << name;
+        EXPECT_EQ(n.order, normal_order(p)) << name;
+        EXPECT_EQ(normal_form(n.puzzle), form) << name;
+        EXPECT_EQ(file_cells(p, n.turn), file_cells(p)) << name;
     }
 }
 

@@ -50,7 +50,9 @@ journal::PartResult part_result(const PackingJob& job, std::uint32_t part) {
 }
 
 void add_job_options(CLI::App& sub, JobOptions& job) {
-    job.workers = std::min(available_cpus(), MaxWorkers);
+    // Asked once: every subcommand that runs a job is set up at each start.
+    static const int cpus = available_cpus();
+    job.workers = std::min(cpus, MaxWorkers);
     sub.add_option("-j,--jobs", job.workers,
                    "Worker threads, 1 to " + std::to_string(MaxWorkers) +
                        " (default: the CPUs this process may run on, " +

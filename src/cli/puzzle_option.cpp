@@ -43,8 +43,9 @@ puzzle::PuzzleRead read_chosen_file(const std::string& path) {
 }
 
 // The example puzzles of the install this program runs from, when it runs from one; else
-// the source tree's folder, as a build tree's program is run.
-std::string examples_folder() {
+// the source tree's folder, as a build tree's program is run. Looked up once: every
+// subcommand's help names it, and all of them are set up at each start.
+std::string find_examples_folder() {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
@@ -54,6 +55,11 @@ std::string examples_folder() {
         if (fs::is_directory(examples, error)) return examples.string();
     }
     return "puzzles/ in the source";
+}
+
+const std::string& examples_folder() {
+    static const std::string folder = find_examples_folder();
+    return folder;
 }
 
 } // namespace

@@ -44,8 +44,18 @@ CountRun count_job(const PackingJob& job, const PoolOptions& options) {
     PoolOptions weighted = options;
     std::vector<std::uint64_t> weights;
     if (weighted.tick && weighted.weights.empty()) {
-        weights = progress_weights(estimate_job(job));
-        weighted.weights = weights;
+        const JobEstimate estimate = estimate_job(job);
+        // A job that ends, by the top of its estimate's range, a hundred times sooner than the
+        // first line would be drawn has no line to draw: it runs as without one, on the
+        // calling thread, rather than paying for a worker thread's start, wake-up and join
+        // (on a terminal a tiny puzzle's count took 0.3 to 0.6 ms so, its search 5 us).
+        const double first_line = std::chrono::duration<double>(weighted.tick_every).count();
+        if (estimate.seconds_high * 100 < first_line) {
+            weighted.tick = {};
+        } else {
+            weights = progress_weights(estimate);
+            weighted.weights = weights;
+        }
     }
     run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, weighted);
     run.total = run.pool.total;

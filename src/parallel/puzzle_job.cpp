@@ -31,9 +31,11 @@ int direction_threshold(int cells) {
 }
 
 CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
-    CellImage image{};
-    for (std::size_t c = 0; c < image.size(); ++c)
-        image[c] = static_cast<int>(c) < cells ? g.image[c] : static_cast<std::uint16_t>(c);
+    CellImage image;
+    const auto box = static_cast<std::size_t>(cells);
+    std::copy_n(g.image.begin(), box, image.begin());
+    std::iota(image.begin() + static_cast<std::ptrdiff_t>(box), image.end(),
+              static_cast<std::uint16_t>(box));
     return image;
 }
 
@@ -183,6 +185,8 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         layout.types.push_back(std::move(t));
     }
     const std::vector<puzzle::BoxRotation> group = puzzle::rotation_group(puzzle);
+    layout.rotations.reserve(group.size());
+    job.type_images.reserve(group.size());
     for (const puzzle::BoxRotation& g : group) {
         layout.rotations.push_back(cell_image(g, cells));
         TypeImage types{};
@@ -190,7 +194,6 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         job.type_images.push_back(types);
         job.reflections = job.reflections || puzzle::is_reflection(g.rotation);
     }
-    job.rotations = layout.rotations;
     // Where every type stays itself, as without mirror rules, the count needs no type images.
     if (std::all_of(job.type_images.begin(), job.type_images.end(), [](const TypeImage& types) {
             for (std::size_t t = 0; t < types.size(); ++t)
@@ -220,6 +223,8 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     case 4: prepare_on_board<Board4>(job, puzzle, layout, scope); break;
     default: prepare_on_board<Board8>(job, puzzle, layout, scope); break;
     }
+    // The tables are built: the group's images, a KiB each, move to the job.
+    job.rotations = std::move(layout.rotations);
 
     // 4. How the packings are written.
     job.characters = std::move(characters);
@@ -261,16 +266,17 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
     // order and the drawing of its pieces and however it turns the box, gives the same parts
     // under the same numbers.
     const std::vector<std::string> characters = puzzle::piece_characters(given);
+    puzzle::Normalisation normalised = puzzle::normalise(given);
     std::vector<std::string> in_normal_order;
-    for (const int t : puzzle::normal_order(given))
+    for (const int t : normalised.order)
         in_normal_order.push_back(characters[static_cast<std::size_t>(t)]);
-    puzzle::Puzzle normal = puzzle::normalised_puzzle(given);
-    if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(puzzle::engine_turn(given)));
+    puzzle::Puzzle normal = std::move(normalised.puzzle);
+    if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(normalised.turn));
     PackingJob job =
         job_of(normal, puzzle::piece_turns(normal), std::move(in_normal_order), scope);
     // The normal form turns the puzzle into the engine's orientation; its lines are written
     // back in the file's.
-    if (!scope.as_filed) job.file_cell = puzzle::file_cells(given);
+    if (!scope.as_filed) job.file_cell = puzzle::file_cells(given, normalised.turn);
     return job;
 }
 

@@ -22,27 +22,64 @@ std::vector<Cube> normalised(std::vector<Cube> cubes) {
     return cubes;
 }
 
+namespace {
+
+// The cubes turned by r and normalised, into out, whose room is used again: the orientations
+// of a piece take one buffer, not one vector for each of the 24 or 48 turns. The turn is the
+// signed permutation that r is, q[i] = sign[i] * v[axis[i]], as turn() computes it.
+void turn_into(const Rotation& r, std::span<const Cube> cubes, std::vector<Cube>& out) {
+    std::array<std::size_t, 3> axis{};
+    std::array<int, 3> sign{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            if (r.m[i][j] != 0) {
+                axis[i] = j;
+                sign[i] = r.m[i][j];
+            }
+    out.clear();
+    Cube low{INT_MAX, INT_MAX, INT_MAX};
+    for (const Cube& c : cubes) {
+        const std::array<int, 3> v{c.x, c.y, c.z};
+        const Cube q{sign[0] * v[axis[0]], sign[1] * v[axis[1]], sign[2] * v[axis[2]]};
+        low = {std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z)};
+        out.push_back(q);
+    }
+    for (Cube& c : out) c = {c.x - low.x, c.y - low.y, c.z - low.z};
+    std::sort(out.begin(), out.end());
+}
+
+} // namespace
+
 std::vector<Cube> turned(const Rotation& r, std::span<const Cube> cubes) {
     std::vector<Cube> out;
     out.reserve(cubes.size());
-    for (const Cube& c : cubes) out.push_back(turn(r, c));
-    return normalised(std::move(out));
+    turn_into(r, cubes, out);
+    return out;
 }
 
 std::vector<std::vector<Cube>> orientations(std::span<const Cube> cubes,
                                             std::span<const Rotation> order) {
     std::vector<std::vector<Cube>> out;
+    std::vector<Cube> t;
+    t.reserve(cubes.size());
     for (const Rotation& r : order) {
-        std::vector<Cube> t = turned(r, cubes);
-        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+        turn_into(r, cubes, t);
+        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
     }
     return out;
 }
 
 std::vector<Cube> canonical_orientation(std::span<const Cube> cubes,
                                         std::span<const Rotation> order) {
-    std::vector<std::vector<Cube>> all = orientations(cubes, order);
-    return *std::min_element(all.begin(), all.end());
+    // The least of all turns is the least of the distinct ones.
+    std::vector<Cube> least;
+    std::vector<Cube> t;
+    t.reserve(cubes.size());
+    for (const Rotation& r : order) {
+        turn_into(r, cubes, t);
+        if (least.empty() || t < least) least = t;
+    }
+    return least;
 }
 
 bool face_connected(std::span<const Cube> cubes) {
@@ -90,6 +127,49 @@ BoxSize turned_box(const Rotation& r, BoxSize box) {
     return {std::abs(s.x), std::abs(s.y), std::abs(s.z)};
 }
 
+namespace {
+
+// Where a turn takes the cells of a box, as turned_cell does, without working it out again
+// for each cell: the image of cell (x, y, z) is offset + x step[0] + y step[1] + z step[2].
+struct CellTurn {
+    int offset = 0;
+    std::array<int, 3> step{};
+
+    CellTurn(const Rotation& r, BoxSize box) {
+        const std::array<int, 3> side{box.x, box.y, box.z};
+        const BoxSize out = turned_box(r, box);
+        const std::array<int, 3> stride{1, out.x, out.x * out.y};
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) {
+                if (r.m[i][j] > 0) step[j] = stride[i];
+                if (r.m[i][j] < 0) {
+                    step[j] = -stride[i];
+                    offset += stride[i] * (side[j] - 1);
+                }
+            }
+    }
+};
+
+// Calls f(cell, its image under r) for every cell of the box, in the order of the cells.
+template <typename F>
+void for_each_turned_cell(const Rotation& r, BoxSize box, F&& f) {
+    const CellTurn t(r, box);
+    int c = 0;
+    for (int z = 0; z < box.z; ++z)
+        for (int y = 0; y < box.y; ++y)
+            for (int x = 0; x < box.x; ++x, ++c) f(c, t.offset + x * t.step[0] + y * t.step[1] + z * t.step[2]);
+}
+
+CellMask turned_target(const Rotation& r, BoxSize box, CellMask target) {
+    CellMask out;
+    for_each_turned_cell(r, box, [&](int c, int image) {
+        if (target.test(c)) out.set(image);
+    });
+    return out;
+}
+
+} // namespace
+
 int turned_cell(const Rotation& r, BoxSize box, int c) {
     const std::array<int, 3> side{box.x, box.y, box.z};
     const Cube p = box.cube(c);
@@ -106,8 +186,7 @@ int turned_cell(const Rotation& r, BoxSize box, int c) {
 Puzzle turned_puzzle(const Puzzle& puzzle, const Rotation& r) {
     Puzzle out = puzzle;
     out.box = turned_box(r, puzzle.box);
-    out.target = CellMask{};
-    puzzle.target.for_each([&](int c) { out.target.set(turned_cell(r, puzzle.box, c)); });
+    out.target = turned_target(r, puzzle.box, puzzle.target);
     if (puzzle.rules.one_sided)
         for (PieceType& p : out.pieces) p.cubes = turned(r, p.cubes);
     return out;
@@ -193,12 +272,15 @@ namespace {
 
 std::vector<BoxRotation> box_maps(BoxSize box, std::span<const Rotation> maps) {
     std::vector<BoxRotation> out;
+    // A map is a KiB: room for the ones kept, not for all, nor grown one at a time.
+    out.reserve(static_cast<std::size_t>(std::count_if(
+        maps.begin(), maps.end(), [&](const Rotation& r) { return turned_box(r, box) == box; })));
     for (const Rotation& r : maps) {
         if (turned_box(r, box) != box) continue;
         BoxRotation g{r, {}};
-        for (int c = 0; c < box.cells(); ++c)
-            g.image[static_cast<std::size_t>(c)] =
-                static_cast<std::uint16_t>(turned_cell(r, box, c));
+        for_each_turned_cell(r, box, [&](int c, int image) {
+            g.image[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(image);
+        });
         out.push_back(g);
     }
     return out;
@@ -223,6 +305,7 @@ std::vector<BoxRotation> rotation_group(const Puzzle& puzzle) {
     const bool turns_freely = !puzzle.rules.any();
     const ShapeSets shapes = turns_freely ? ShapeSets{} : allowed_shapes(puzzle);
     std::vector<BoxRotation> group;
+    group.reserve(maps.size());
     for (BoxRotation& g : maps) {
         if (rotate(g, puzzle.target) != puzzle.target) continue;
         // Pieces that turn freely go onto their own type under every rotation.
@@ -350,7 +433,9 @@ Rotation engine_turn(const Puzzle& puzzle) {
     std::optional<CellMask> least;
     for (const Rotation& r : Rotations) {
         if (turned_box(r, puzzle.box) != engine_box) continue;
-        const CellMask target = turned_puzzle(puzzle, r).target;
+        // A box filled whole is the same target under every turn: the first turn is taken.
+        if (puzzle.fills_box()) return r;
+        const CellMask target = turned_target(r, puzzle.box, puzzle.target);
         if (!least || target < *least) {
             least = target;
             best = r;
@@ -360,10 +445,13 @@ Rotation engine_turn(const Puzzle& puzzle) {
 }
 
 std::vector<int> file_cells(const Puzzle& puzzle) {
-    const Rotation r = engine_turn(puzzle);
+    return file_cells(puzzle, engine_turn(puzzle));
+}
+
+std::vector<int> file_cells(const Puzzle& puzzle, const Rotation& r) {
     std::vector<int> out(static_cast<std::size_t>(puzzle.box.cells()));
-    for (int c = 0; c < puzzle.box.cells(); ++c)
-        out[static_cast<std::size_t>(turned_cell(r, puzzle.box, c))] = c;
+    for_each_turned_cell(r, puzzle.box,
+                         [&](int c, int image) { out[static_cast<std::size_t>(image)] = c; });
     return out;
 }
 
@@ -409,24 +497,33 @@ std::vector<int> normal_order(const Puzzle& puzzle) {
     return out;
 }
 
-Puzzle normalised_puzzle(const Puzzle& given) {
-    const Puzzle puzzle = turned_puzzle(given, engine_turn(given));
-    Puzzle out = puzzle;
-    out.pieces.clear();
-    const std::vector<int> order = normal_order(given);
-    const std::vector<Rotation> turns = piece_turns(puzzle);
+Normalisation normalise(const Puzzle& given) {
+    Normalisation n;
+    n.turn = engine_turn(given);
+    Puzzle& out = n.puzzle;
+    out = turned_puzzle(given, n.turn);
+    // Each piece's least orientation, found once for the order and kept for the puzzle.
+    std::vector<NormalPiece> pieces = normal_pieces(out);
+    for (const NormalPiece& p : pieces) n.order.push_back(p.original);
+    const std::vector<int>& order = n.order;
     const auto moved = [&](const std::optional<int>& choice) -> std::optional<int> {
         if (!choice) return std::nullopt;
         return static_cast<int>(std::find(order.begin(), order.end(), *choice) - order.begin());
     };
-    for (const int i : order) {
-        PieceType p = puzzle.pieces[static_cast<std::size_t>(i)];
-        p.cubes = canonical_orientation(p.cubes, turns);
-        out.pieces.push_back(std::move(p));
+    std::vector<PieceType> turned = std::move(out.pieces);
+    out.pieces.clear();
+    for (NormalPiece& p : pieces) {
+        PieceType t = std::move(turned[static_cast<std::size_t>(p.original)]);
+        t.cubes = std::move(p.cubes);
+        out.pieces.push_back(std::move(t));
     }
-    out.pivot = moved(puzzle.pivot);
-    out.symmetry = moved(puzzle.symmetry);
-    return out;
+    out.pivot = moved(out.pivot);
+    out.symmetry = moved(out.symmetry);
+    return n;
+}
+
+Puzzle normalised_puzzle(const Puzzle& given) {
+    return normalise(given).puzzle;
 }
 
 std::uint64_t puzzle_hash(const Puzzle& puzzle) {

@@ -242,6 +242,8 @@ Rotation engine_turn(const Puzzle& puzzle);
 // For each cell of the normalised puzzle's box, the cell of the puzzle's own box that it is:
 // how the job's cells are written back in the file's order.
 std::vector<int> file_cells(const Puzzle& puzzle);
+// The same with the engine turn given, for a caller that has it.
+std::vector<int> file_cells(const Puzzle& puzzle, const Rotation& engine_turn);
 
 // The puzzle written out in one fixed way, as a puzzle file: the same for any spacing,
 // comments, names, order of pieces, orientation a piece was drawn in, or turn of the whole
@@ -258,6 +260,14 @@ std::vector<int> normal_order(const Puzzle& puzzle);
 // pieces: two files with one normal form give the same puzzle here, and so the same split of
 // the work.
 Puzzle normalised_puzzle(const Puzzle& puzzle);
+
+// What normal_order, normalised_puzzle and engine_turn give, worked out together once.
+struct Normalisation {
+    Rotation turn;          // engine_turn
+    std::vector<int> order; // normal_order
+    Puzzle puzzle;          // normalised_puzzle
+};
+Normalisation normalise(const Puzzle& puzzle);
 
 // 64-bit FNV-1a of the bytes: written out here, so the value never changes with the library.
 constexpr std::uint64_t fnv1a64(std::string_view bytes) {

@@ -7,6 +7,9 @@
 #include <climits>
 #include <cstdint>
 #include <type_traits>
+#if defined(__x86_64__) && !defined(__POPCNT__)
+#include <cpuid.h>
+#endif
 
 #include "board/bit_tables.h"
 #include "board/wide_set.h"
@@ -257,11 +260,16 @@ template <typename Board>
 // cells more than a third of its time.
 // Both are templates so that only a program that instantiates such a search has the check
 // and its start-up code: the benchmark programs' code stays where it lay, to the byte.
+// One CPUID, of leaf 1, whose ECX bit 23 is the instruction: __builtin_cpu_init would run a
+// dozen of them, each some microseconds under a hypervisor that traps them.
 #if defined(__x86_64__) && !defined(__POPCNT__)
 template <typename Word>
 inline const bool HasPopcount = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_POPCNT) != 0;
 }();
 #endif
 

@@ -22,7 +22,8 @@ void* ArenaStore::allocate(std::size_t size) {
     if (rounded > chunk_left_) {
         // A block larger than a chunk gets a chunk of its own; the rest of the old one is
         // left unused, which wastes at most one block's worth per chunk.
-        const std::size_t bytes = rounded > ChunkBytes ? rounded : ChunkBytes;
+        const std::size_t bytes = rounded > next_chunk_ ? rounded : next_chunk_;
+        next_chunk_ = next_chunk_ < ChunkBytes ? next_chunk_ * 2 : ChunkBytes;
         // Left uninitialised: array() zeroes each block it hands out, so a tiny puzzle
         // touches the few pages it uses rather than the whole chunk.
         try {

@@ -50,7 +50,12 @@ protected:
     void* allocate(std::size_t size) override;
 
 private:
+    // The chunks grow from a few pages to ChunkBytes, each twice the one before: a tiny
+    // puzzle's tables, some KiB, then come from the heap as they are, with no mapping of a
+    // whole MiB to make and unmake (some 15 microseconds with its page faults).
+    static constexpr std::size_t FirstChunkBytes = std::size_t{16} << 10;
     static constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
+    std::size_t next_chunk_ = FirstChunkBytes;
     std::vector<std::unique_ptr<std::max_align_t[]>> chunks_;
     std::byte* next_ = nullptr;  // the first free byte of the last chunk
     std::size_t chunk_left_ = 0; // and how many follow it
