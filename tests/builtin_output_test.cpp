@@ -89,8 +89,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 3 fingerprint=b13876a3dee1d2d6 parts=2465 "
-                        "method=symmetry-piece group=4 shard=0/1 #101ac389");
+    EXPECT_EQ(lines[0], "cubepack-journal 4 fingerprint=f03ea4412fe712ed parts=3403 "
+                        "method=symmetry-piece group=4 shard=0/1 #d12fdc65");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;
@@ -99,8 +99,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     std::sort(parts.begin(), parts.end());
     std::string joined;
     for (const std::string& p : parts) joined += p + '\n';
-    EXPECT_EQ(parts.size(), 2465U);
-    EXPECT_EQ(fnv1a(joined), 0x618008970f6ebff4ULL);
+    EXPECT_EQ(parts.size(), 3403U);
+    EXPECT_EQ(fnv1a(joined), 0xf684f9c313e6c058ULL);
 }
 
 } // namespace
