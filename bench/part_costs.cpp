@@ -1,11 +1,17 @@
-// Each part of the built-in job with its estimate and its true cost: search nodes and seconds.
-// Usage: part_costs [workers]   prints "part item steps estimate nodes seconds order-rank" lines
+// Each part of a job with its estimate and its true cost: search nodes and seconds, to set the
+// split's estimates and the progress line's weights against the work they stand for.
+// Usage: part_costs [workers [FILE [--all]]]   (no FILE: the built-in job)
+// Prints one line a part: "part item steps estimate nodes seconds place-in-the-hand-out-order".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "parallel/packing_job.h"
+#include "parallel/puzzle_job.h"
+#include "puzzle/puzzle_file.h"
 
 namespace cubepack {
 namespace {
@@ -17,9 +23,19 @@ struct CountNodes {
     static void leave() {}
 };
 
-int run(int workers) {
+int run(int workers, const char* path, bool all) {
+    std::optional<puzzle::PuzzleRead> read;
+    if (path != nullptr) {
+        read = puzzle::read_puzzle_file(path);
+        if (!read->ok()) {
+            std::fprintf(stderr, "%s\n", read->error.text().c_str());
+            return 2;
+        }
+    }
+    JobScope scope;
+    scope.all = all;
     const auto t0 = std::chrono::steady_clock::now();
-    const PackingJob job = prepare_job();
+    const PackingJob job = read ? prepare_puzzle_job(*read->puzzle, scope) : prepare_job(scope);
     const double split = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::vector<std::uint32_t> order = hand_out_order(job.parts);
     std::vector<std::uint32_t> rank(order.size());
@@ -51,4 +67,7 @@ int run(int workers) {
 } // namespace
 } // namespace cubepack
 
-int main(int argc, char** argv) { return cubepack::run(argc > 1 ? std::atoi(argv[1]) : 4); }
+int main(int argc, char** argv) {
+    return cubepack::run(argc > 1 ? std::atoi(argv[1]) : 4, argc > 2 ? argv[2] : nullptr,
+                         argc > 3 && std::strcmp(argv[3], "--all") == 0);
+}

@@ -89,8 +89,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 4 fingerprint=f03ea4412fe712ed parts=3403 "
-                        "method=symmetry-piece group=4 shard=0/1 #d12fdc65");
+    EXPECT_EQ(lines[0], "cubepack-journal 4 fingerprint=0b09bde7dfe49444 parts=3561 "
+                        "method=symmetry-piece group=4 shard=0/1 #0eaf6c5b");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;
@@ -99,8 +99,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     std::sort(parts.begin(), parts.end());
     std::string joined;
     for (const std::string& p : parts) joined += p + '\n';
-    EXPECT_EQ(parts.size(), 3403U);
-    EXPECT_EQ(fnv1a(joined), 0xf684f9c313e6c058ULL);
+    EXPECT_EQ(parts.size(), 3561U);
+    EXPECT_EQ(fnv1a(joined), 0xec2bc36cc01c4860ULL);
 }
 
 } // namespace

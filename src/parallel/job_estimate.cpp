@@ -44,13 +44,14 @@ JobEstimate estimate_job(const PackingJob& job) {
 // those whose probes came out low): on the built-in job the tenth of the parts estimated
 // lightest did 150 times their estimate, the heaviest tenth 1.8 times. Weighed by the estimate
 // alone, the work done runs ahead of the time spent. The weights follow the measured relation
-// instead, estimate^0.7, and a twentieth of the mean weight keeps a part that the estimate
+// instead, estimate^0.72, and a twentieth of the mean weight keeps a part that the estimate
 // sees as empty from counting as nothing. The error at a tenth, a half and nine tenths of the
-// run, measured on the built-in job with 2 workers: by the estimate alone -57 %, -71 %, -100 %;
-// by the estimate plus half the mean part -31 %, -23 %, +50 % (and -24 %, +1 %, +95 % with
-// the split's strata); so: +0 %, +1 %, -5 %.
+// run, from each part's measured time: the built-in job on 2 workers +15 %, +22 %, +14 %
+// (by the estimate alone -42 %, -40 %, -63 %; by the estimate plus half the mean part, the
+// rule before, -31 %, -23 %, +50 %); 32 dominoes in 4 x 4 x 4 (--all, 8 workers) +8 %, +11 %,
+// +1 %; the pentominoes in 3 x 4 x 5 (--all, 2 workers) -27 %, -14 %, -16 %.
 std::vector<std::uint64_t> progress_weights(const JobEstimate& estimate) {
-    constexpr double Exponent = 0.7;
+    constexpr double Exponent = 0.72;
     constexpr double MeanShare = 1.0 / 20;
     std::vector<double> scaled(estimate.part_effort.size());
     double sum = 0.0;

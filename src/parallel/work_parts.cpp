@@ -154,7 +154,7 @@ std::uint64_t probe(Node node, const BoardOf<Node>& board, int start, ProbeRando
 // over 56 to 72 shards.
 constexpr std::uint32_t StrataPerProbe = 2;
 
-// The board's estimate: 1 + the sum over strata of (the stratum's fits) x (one probe below one
+// The board's estimate: 1 + the sum over strata of (the stratum's fits) x (a probe below one
 // of them, kept with equal chance), or the fits one by one where there are no more of them
 // than strata. Unbiased, as each probe is.
 template <Direction D, typename Scan, typename Node>
@@ -165,9 +165,11 @@ std::uint64_t estimate(Node node, const BoardOf<Node>& board, int start, std::ui
     ProbeRandom random = probe_random(board, start, item);
     const int k = find_target<D, Scan>(board, start);
     const std::uint64_t fits = fits_at<D>(node, board, k);
-    const std::uint64_t strata =
-        std::min<std::uint64_t>(fits, std::uint64_t{std::max<std::uint32_t>(probes, 1)} *
-                                          StrataPerProbe);
+    const std::uint64_t wanted = std::uint64_t{std::max<std::uint32_t>(probes, 1)} * StrataPerProbe;
+    const std::uint64_t strata = std::min(fits, wanted);
+    // Fewer fits than strata: each fit is a stratum of its own, probed as often as the strata
+    // it stands for (a job's one empty board with a domino's three fits keeps its 256 probes).
+    const std::uint64_t repeats = strata == 0 ? 0 : wanted / strata;
     std::uint64_t sum = 1;
     std::uint64_t at = 0;      // the fit's place in the walk
     std::uint64_t end = 0;     // where the current stratum ends: the next one begins there
@@ -184,10 +186,12 @@ std::uint64_t estimate(Node node, const BoardOf<Node>& board, int start, std::ui
                             kept = begin + random.below(size);
                         }
                         // A counting node's child holds while the walk stands on its fit.
-                        if (at++ == kept)
-                            sum = saturating_add(
-                                sum, saturating_mul(size, probe<D, Scan, Node>(child, b, p.hint,
-                                                                               random)));
+                        if (at++ != kept) return;
+                        std::uint64_t below = 0;
+                        for (std::uint64_t r = 0; r < repeats; ++r)
+                            below = saturating_add(below,
+                                                   probe<D, Scan, Node>(child, b, p.hint, random));
+                        sum = saturating_add(sum, saturating_mul(size, below / repeats));
                     });
     return sum;
 }
@@ -200,7 +204,7 @@ constexpr std::uint32_t SeedProbes = 256;
 // A board estimated above 1/RecheckShare of the threshold is probed RecheckProbeFactor
 // times as often again before it is kept as one part.
 constexpr std::uint64_t RecheckShare = 8;
-constexpr std::uint32_t RecheckProbeFactor = 16;
+constexpr std::uint32_t RecheckProbeFactor = 4;
 
 // The split of one job: the parts and their steps, and the work above which a part is split.
 struct Splitter {
