@@ -148,10 +148,12 @@ std::uint64_t probe(Node node, const BoardOf<Node>& board, int start, ProbeRando
 // Strata at a board's first step per probe asked for: the fits there are cut into this many
 // runs in their walk order, and each run sends one probe down one fit of it. Taking every
 // run's share of the fits lowers the spread that Knuth's probes have most at their first
-// step (a probe kept or not kept the one heavy fit), and one probe from a child is a step
-// shorter than one from the board: on the built-in job 8 strata in place of 4 probes cost a
-// third more and brought the largest of 64 shards from 1.15 to 1.10 of the mean, averaged
-// over 56 to 72 shards.
+// step, where a probe takes or misses a board's few heavy fits, and a probe from a child is a
+// step shorter than one from the board. On the built-in job, 8 strata in place of 4 probes
+// made the split 1.5 times as dear (1.1 s on one thread, tables included, and 80498 parts
+// for 66728, as fewer heavy boards looked light) and brought the largest of 64 shards from
+// 1.15 to 1.11 of the mean, averaged over 56 to 72 shards by the parts' search nodes, and
+// from 1.20 to 1.08 in bench/shard_balance.
 constexpr std::uint32_t StrataPerProbe = 2;
 
 // The board's estimate: 1 + the sum over strata of (the stratum's fits) x (a probe below one
