@@ -9,7 +9,7 @@ namespace cubepack {
 namespace {
 
 // What one estimated node of the first-empty-cell search cost on one core of a 15-core
-// machine, over the split's own estimates: the built-in job 94 ns (45 s for 4.8e8 nodes),
+// machine, over the split's own estimates: the built-in job 98 ns (45 s for 4.6e8 nodes),
 // the pentominoes in 3 x 4 x 5 163 ns, in 6 x 10 306 ns, the trominoes in 3 x 3 x 8 85 ns,
 // 20 Y-pentacubes in 5 x 5 x 4 151 ns, 25 in 5 x 5 x 5 606 ns (2376 s). The probes miss most
 // of the rare deep subtrees of the largest jobs, so the range reaches further up than down.
