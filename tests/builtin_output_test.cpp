@@ -89,8 +89,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 3 fingerprint=0d92a8fe74359f1a parts=2465 "
-                        "method=symmetry-piece group=4 shard=0/1 #c3cef590");
+    EXPECT_EQ(lines[0], "cubepack-journal 4 fingerprint=440f0cd1d6af7fd0 parts=3561 "
+                        "method=symmetry-piece group=4 shard=0/1 #87bad2e0");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;
@@ -99,8 +99,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     std::sort(parts.begin(), parts.end());
     std::string joined;
     for (const std::string& p : parts) joined += p + '\n';
-    EXPECT_EQ(parts.size(), 2465U);
-    EXPECT_EQ(fnv1a(joined), 0x618008970f6ebff4ULL);
+    EXPECT_EQ(parts.size(), 3561U);
+    EXPECT_EQ(fnv1a(joined), 0xec2bc36cc01c4860ULL);
 }
 
 } // namespace

@@ -273,7 +273,7 @@ TEST(ProgressTest, DrawnAndClearedOnATerminal) {
     const PtyRun run = run_on_pty({Cubepack, "count", "--items", "2", "-j", "2"}, options);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.terminal.find("/7650 parts"), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("/10439 parts"), std::string::npos) << run.terminal;
     EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K") << run.terminal;
     EXPECT_EQ(run.out.rfind("36041 packings in ", 0), 0U) << run.out;
     EXPECT_EQ(run.out.find("parts"), std::string::npos);
@@ -300,7 +300,7 @@ TEST(ProgressTest, ListBenchAndShowDrawItToo) {
         const PtyRun run = run_on_pty(command, options);
         ASSERT_TRUE(run.exited) << command[1];
         EXPECT_EQ(run.status, 0) << command[1] << run.terminal;
-        EXPECT_NE(run.terminal.find("/2465 parts"), std::string::npos) << command[1];
+        EXPECT_NE(run.terminal.find("/3561 parts"), std::string::npos) << command[1];
         EXPECT_EQ(run.terminal.substr(run.terminal.size() - 4), "\r\x1b[K") << command[1];
         EXPECT_EQ(run.out.find("parts"), std::string::npos) << command[1];
     }
@@ -310,7 +310,7 @@ TEST(ProgressTest, ListBenchAndShowDrawItToo) {
     const PtyRun shared = run_on_pty({Cubepack, "list", "--items", "1", "-j", "2"});
     ASSERT_TRUE(shared.exited);
     EXPECT_EQ(shared.status, 0);
-    EXPECT_NE(shared.terminal.find("/2465 parts"), std::string::npos);
+    EXPECT_NE(shared.terminal.find("/3561 parts"), std::string::npos);
     std::size_t packings = 0;
     for (std::string line : split_lines(shared.terminal)) {
         if (const std::size_t erased = line.rfind("\r\x1b[K"); erased != std::string::npos)

@@ -35,7 +35,8 @@ TEST_P(FormatProgressTest, ReadsAsExpected) {
     EXPECT_EQ(format_progress(GetParam().snapshot), GetParam().line);
 }
 
-// What is left: 12 s for 1234 parts makes 6766 parts about 65.8 s; 40 s for 2 parts makes
+// What is left: 12 s for 1234 parts makes 6766 parts about 65.8 s, shown to the nearest
+// second; 40 s for 2 parts makes
 // 98 parts 1960 s; 3725 s for 1 part makes 99 parts far past the clock's end.
 INSTANTIATE_TEST_SUITE_P(
     Snapshots, FormatProgressTest,
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "  0/8000 parts  0 packings  00:00 elapsed  ? left"},
                       FormatCase{"PartWay",
                                  {1234, 8000, 153210, 12.0},
-                                 "  1234/8000 parts  153210 packings  00:12 elapsed  ~01:05 left"},
+                                 "  1234/8000 parts  153210 packings  00:12 elapsed  ~01:06 left"},
                       FormatCase{"AllDone",
                                  {8000, 8000, 409963, 49.7},
                                  "  8000/8000 parts  409963 packings  00:49 elapsed  ~00:00 left"},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cpu_affinity.h"
+#include "parallel/job_estimate.h"
 #include "parallel/packing_job.h"
 #include "parallel/packing_recorder.h"
 #include "search/work_list.h"
@@ -168,6 +169,29 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
 
 // ---------------------------------------------------------------------------------------
 // The pool, with tasks that stand in for parts
+
+// The progress weights keep the estimates' order, give an empty estimate some weight, and
+// draw the estimates together: the small ones fall further short of their parts' work.
+TEST(ProgressWeightsTest, KeepTheOrderAndDrawTheEstimatesTogether) {
+    const auto weights = [](std::vector<std::uint64_t> efforts) {
+        JobEstimate estimate;
+        for (const std::uint64_t e : efforts) estimate.total_effort += e;
+        estimate.part_effort = std::move(efforts);
+        return progress_weights(estimate);
+    };
+    const std::vector<std::uint64_t> w = weights({1000, 0, 1'000'000, 1000, 1});
+    ASSERT_EQ(w.size(), 5U);
+    EXPECT_GE(w[1], 1U);
+    EXPECT_EQ(w[0], w[3]);
+    EXPECT_LE(w[1], w[4]);
+    EXPECT_LT(w[4], w[0]);
+    EXPECT_LT(w[0], w[2]);
+    EXPECT_LT(w[2], 500 * w[0]); // a thousand times the estimate, far less than that weight
+    // The largest estimate stays small enough for 2^19 parts of it to add up without wrapping.
+    const std::vector<std::uint64_t> top = weights({std::uint64_t{1} << 62, 1});
+    EXPECT_LT(top[0], std::uint64_t{1} << 45);
+    EXPECT_LT(top[1], top[0]);
+}
 
 TEST(PartPoolTest, RunsEveryPartOnceWhateverTheWorkers) {
     for (const int workers : {1, 3, 16}) {

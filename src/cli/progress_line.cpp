@@ -130,8 +130,10 @@ std::string format_progress(const ProgressSnapshot& snapshot) {
     std::string left = "?";
     if (snapshot.parts_done > 0 && done > 0) {
         const std::uint64_t work_left = total > done ? total - done : 0;
-        left =
-            "~" + clock_text(seconds * static_cast<double>(work_left) / static_cast<double>(done));
+        // Rounded to the nearest second, not cut down like the time elapsed: the last seconds
+        // of a run are where a cut shows most (2.6 s left shown as 00:02 is 23 % short).
+        left = "~" + clock_text(std::round(seconds * static_cast<double>(work_left) /
+                                           static_cast<double>(done)));
     }
     return "  " + std::to_string(snapshot.parts_done) + "/" + std::to_string(snapshot.parts_total) +
            " parts  " + std::to_string(snapshot.packings) +

@@ -157,17 +157,19 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
                          std::string(ShardResultFormat) + "\")");
     if (const std::uint64_t version =
             fields.whole("version", std::numeric_limits<std::uint32_t>::max());
-        version != static_cast<std::uint64_t>(ShardResultVersion))
-        // Version 1 had no seals, but its shard's journal may be of this split; version 2
-        // is of an older split, whose parts are other parts.
+        version != static_cast<std::uint64_t>(ShardResultVersion)) {
+        // Version 1 had no seals, but its shard's journal may be of this split; versions 2
+        // and 3 are of older splits, whose parts are other parts.
+        const bool older_split = version == 2 || version == 3;
         fields.fail("version",
                     std::to_string(version) +
-                        (version == 1   ? ", written before shard results carried checksums; "
-                         : version == 2 ? ", of an older split into other parts; "
-                                        : "; ") +
+                        (version == 1    ? ", written before shard results carried checksums; "
+                         : older_split ? ", of an older split into other parts; "
+                                         : "; ") +
                         "this program reads version " + std::to_string(ShardResultVersion) +
-                        (version == 2 ? " (count the shard again)"
-                                      : " (merge the shard's journal, or count the shard again)"));
+                        (older_split ? " (count the shard again)"
+                                     : " (merge the shard's journal, or count the shard again)"));
+    }
 
     ShardResult result;
     const auto fingerprint = parse_fingerprint(fields.text("fingerprint"));

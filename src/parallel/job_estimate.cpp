@@ -1,6 +1,7 @@
 // Summing the parts' estimated effort into the job's.
 #include "parallel/job_estimate.h"
 
+#include <cmath>
 #include <limits>
 
 namespace cubepack {
@@ -8,7 +9,7 @@ namespace cubepack {
 namespace {
 
 // What one estimated node of the first-empty-cell search cost on one core of a 15-core
-// machine, over the split's own estimates: the built-in job 109 ns (45 s for 4.1e8 nodes),
+// machine, over the split's own estimates: the built-in job 98 ns (45 s for 4.6e8 nodes),
 // the pentominoes in 3 x 4 x 5 163 ns, in 6 x 10 306 ns, the trominoes in 3 x 3 x 8 85 ns,
 // 20 Y-pentacubes in 5 x 5 x 4 151 ns, 25 in 5 x 5 x 5 606 ns (2376 s). The probes miss most
 // of the rare deep subtrees of the largest jobs, so the range reaches further up than down.
@@ -37,20 +38,34 @@ JobEstimate estimate_job(const PackingJob& job) {
     return estimate;
 }
 
-// The parts go out heaviest first by estimate, and so the first are mostly those whose few
-// probes came out high by chance: weighed by the estimate alone, the work done runs ahead of
-// the time spent (the time left shown 60 % short at a tenth of the built-in job). Half the
-// mean part added to each weight draws every estimate towards the mean. The error at a
-// tenth, a half and nine tenths of the run, measured: the built-in job on 2 workers -57 %,
-// -71 %, -100 % by the estimate alone, -31 %, -23 %, +50 % so; 32 dominoes in 4 x 4 x 4
-// (--all, 8 workers) -16 %, -30 %, -73 % and +10 %, +11 %, -10 %; the pentominoes in
-// 3 x 4 x 5 (--all, 2 workers) -14 %, -22 %, -1 % (the last of a second left).
+// The parts go out heaviest first by estimate, and the estimates of small parts fall further
+// short of their work than those of large ones (a probe that misses a part's one deep branch
+// sees little, and a board whose probes came out high was split again, so the parts kept are
+// those whose probes came out low): on the built-in job the tenth of the parts estimated
+// lightest did 150 times their estimate, the heaviest tenth 1.8 times. Weighed by the estimate
+// alone, the work done runs ahead of the time spent. The weights follow the measured relation
+// instead, estimate^0.72, and a twentieth of the mean weight keeps a part that the estimate
+// sees as empty from counting as nothing. The error at a tenth, a half and nine tenths of the
+// run, from each part's measured time: the built-in job on 2 workers +15 %, +22 %, +14 %
+// (by the estimate alone -42 %, -40 %, -63 %; by the estimate plus half the mean part, the
+// rule before, -31 %, -23 %, +50 %); 32 dominoes in 4 x 4 x 4 (--all, 8 workers) +8 %, +11 %,
+// +1 %; the pentominoes in 3 x 4 x 5 (--all, 2 workers) -27 %, -14 %, -16 %.
 std::vector<std::uint64_t> progress_weights(const JobEstimate& estimate) {
-    std::vector<std::uint64_t> weights(estimate.part_effort);
-    const std::uint64_t half_mean =
-        weights.empty() ? 0 : estimate.total_effort / weights.size() / 2;
-    for (std::uint64_t& w : weights)
-        w = w > std::numeric_limits<std::uint64_t>::max() - half_mean - 1 ? w : w + half_mean + 1;
+    constexpr double Exponent = 0.72;
+    constexpr double MeanShare = 1.0 / 20;
+    std::vector<double> scaled(estimate.part_effort.size());
+    double sum = 0.0;
+    for (std::size_t p = 0; p < scaled.size(); ++p) {
+        scaled[p] = std::pow(static_cast<double>(estimate.part_effort[p]), Exponent);
+        sum += scaled[p];
+    }
+    // The weights only show progress: floating point is fine here, unlike in the split. An
+    // estimate is at most 2^62, so a weight stays below 2^45 and the sum of the at most 2^19
+    // parts below 2^64.
+    const double floor = scaled.empty() ? 0.0 : sum / static_cast<double>(scaled.size()) * MeanShare;
+    std::vector<std::uint64_t> weights(scaled.size());
+    for (std::size_t p = 0; p < scaled.size(); ++p)
+        weights[p] = static_cast<std::uint64_t>(std::llround(scaled[p] + floor)) + 1;
     return weights;
 }
 

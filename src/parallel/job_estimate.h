@@ -26,8 +26,9 @@ struct JobEstimate {
 
 JobEstimate estimate_job(const PackingJob& job);
 
-// What a progress line weighs the parts done by, by part number: each part's effort plus one,
-// so that a part in which the estimate sees no further step still counts once it is done.
+// What a progress line weighs the parts done by, by part number: each part's effort drawn
+// towards the measured work of parts so estimated (job_estimate.cpp), and at least one, so
+// that a part in which the estimate sees no further step still counts once it is done.
 std::vector<std::uint64_t> progress_weights(const JobEstimate& estimate);
 
 } // namespace cubepack
