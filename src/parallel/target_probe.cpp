@@ -294,7 +294,7 @@ void first_empty_path(PathState<Board>& state, bool down, SplitMix& random, Path
 
 // The fewest fits, as FewestFits<32> chooses (search/directed_search.h): the piece of one
 // copy left with the fewest fitting placements, or the candidate cell with fewer still (the
-// highest empty cell, then the cells with the most full neighbours, three levels down).
+// highest empty cell, then the cells with the most full neighbours, two levels down).
 // Where every type has copies the candidates are every empty cell (BasicCellChoice::counted).
 template <typename Board>
 void fewest_fits_path(PathState<Board>& state, SplitMix& random, PathEstimate& path) {
