@@ -294,13 +294,16 @@ void first_empty_path(PathState<Board>& state, bool down, SplitMix& random, Path
 
 // The fewest fits, as FewestFits<32> chooses (search/directed_search.h): the piece of one
 // copy left with the fewest fitting placements, or the candidate cell with fewer still (the
-// highest empty cell, then the cells with the most full neighbours, three levels down).
+// highest empty cell, then the cells with the most full neighbours, two levels down).
+// Where every type has copies the candidates are every empty cell (BasicCellChoice::counted).
 template <typename Board>
 void fewest_fits_path(PathState<Board>& state, SplitMix& random, PathEstimate& path) {
     using Traits = BoardTraits<Board>;
+    const ProbeBoard<Board>& p = *state.p;
+    const bool every_cell =
+        std::all_of(p.copies.begin(), p.copies.end(), [](int n) { return n >= 2; });
     constexpr int Candidates = ChosenTarget::candidates();
     constexpr int Spread = static_cast<int>(ChosenTarget::Spread);
-    const ProbeBoard<Board>& p = *state.p;
     std::vector<int> per_cell(static_cast<std::size_t>(p.cells));
     std::vector<int> children;
     std::vector<int> live;
@@ -345,21 +348,30 @@ void fewest_fits_path(PathState<Board>& state, SplitMix& random, PathEstimate& p
         while (top > 0 && levels[static_cast<std::size_t>(top)].empty()) --top;
         const int lowest = std::max(top - Spread, 0);
         int cell = -1;
-        if (per_cell[static_cast<std::size_t>(highest)] < best) {
-            best = per_cell[static_cast<std::size_t>(highest)];
-            cell = highest;
-        }
-        int tried = 1;
-        for (int level = top; level >= lowest && tried < Candidates && best > 1; --level)
-            for (const int c : levels[static_cast<std::size_t>(level)]) {
-                if (tried >= Candidates || best <= 1) break;
-                if (c == highest) continue;
-                ++tried;
-                if (per_cell[static_cast<std::size_t>(c)] < best) {
-                    best = per_cell[static_cast<std::size_t>(c)];
-                    cell = c;
+        if (every_cell) {
+            // The highest of the empty cells with the fewest, and none of them may have none.
+            for (auto c = empty_cells.rbegin(); c != empty_cells.rend(); ++c)
+                if (per_cell[static_cast<std::size_t>(*c)] < best) {
+                    best = per_cell[static_cast<std::size_t>(*c)];
+                    cell = *c;
                 }
+        } else {
+            if (per_cell[static_cast<std::size_t>(highest)] < best) {
+                best = per_cell[static_cast<std::size_t>(highest)];
+                cell = highest;
             }
+            int tried = 1;
+            for (int level = top; level >= lowest && tried < Candidates && best > 1; --level)
+                for (const int c : levels[static_cast<std::size_t>(level)]) {
+                    if (tried >= Candidates || best <= 1) break;
+                    if (c == highest) continue;
+                    ++tried;
+                    if (per_cell[static_cast<std::size_t>(c)] < best) {
+                        best = per_cell[static_cast<std::size_t>(c)];
+                        cell = c;
+                    }
+                }
+        }
         if (best == 0) return;
         children.clear();
         for (const int i : state.fit) {

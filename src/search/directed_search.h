@@ -17,6 +17,10 @@
 #include "tables/piece_counts.h"
 #include "tables/piece_set_graph.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cubepack {
 
 // Descending: fills the highest empty cell of an unshifted board first; its late stage
@@ -49,16 +53,21 @@ using AnyPieceScan = ScanTo<1>;
 // nodes where dead ends lie deep (20 Y-pentacubes in 5x5x4: 3.7 M where the first empty
 // cell takes 261 M); each node costs some bitboard shifts and the counts of its candidates
 // in a set of the placements that still fit, which the search carries down
-// (tables/cell_choice.h). The board is the descending side's, and with an arbitrary target
+// (tables/cell_choice.h). Where every type has copies, the search carries down how many of
+// those cover each cell as well, and the candidates are every empty cell (BasicCellChoice::
+// counted; 20 Y's: 3.4 M nodes, 1.7 M of them dead ends that it drops before it enters
+// them). The board is the descending side's, and with an arbitrary target
 // no position is known full, so the anchor lists, hints and hole patterns do not apply.
 template <int Candidates>
 struct FewestFits {
     static_assert(Candidates >= 1);
     static constexpr int candidates() { return Candidates; }
     static constexpr int min_cells() { return 1; }
-    // Measured on the Y-pentacubes and the pentominoes in 3x4x5: 32 candidates over three
-    // levels of full neighbours (ChosenTarget, parallel/work_parts.h).
-    static constexpr std::size_t Spread = 2;
+    // Measured on the pentominoes in 3x4x5, one core, medians of three: 32 candidates over
+    // two levels of full neighbours 14.7 s, over three 16.5 s, over one 40.6 s; 64 over two
+    // 14.7 s, 16 over three 16.5 s, 8, 12 or 16 over two 42 s (ChosenTarget,
+    // parallel/work_parts.h). Puzzles whose types all have copies count every cell.
+    static constexpr std::size_t Spread = 1;
 };
 template <typename Scan>
 inline constexpr bool chooses_target = requires { Scan::candidates(); };
@@ -359,6 +368,37 @@ choose_cell(const Board& board, FitSet fit, const BasicCellChoice<Board>& choice
     return best;
 }
 
+// The fewest fits of any cell, and the highest cell that has them: full cells read more than
+// any count (cell_choice.h), so an empty cell with none reads 0 and ends the branch.
+template <typename Board>
+[[gnu::always_inline]] inline ChosenCell fewest_cell(const FitCounts<Board>& counts) {
+    constexpr int Cells = board_positions<Board>;
+#if defined(__SSE2__)
+    static_assert(Cells % 8 == 0);
+    const auto at = [&](int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts.data() + i));
+    };
+    __m128i m = at(0);
+    for (int i = 8; i < Cells; i += 8) m = _mm_min_epi16(m, at(i));
+    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0xB1));
+    m = _mm_min_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
+    const auto fewest = static_cast<FitCount>(_mm_cvtsi128_si32(m));
+    const __m128i wanted = _mm_set1_epi16(fewest);
+    int i = Cells - 8;
+    unsigned hit = 0;
+    while ((hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(at(i), wanted)))) == 0)
+        i -= 8; // the fewest is somewhere, so this stops
+    return {i + (31 - std::countl_zero(hit)) / 2, fewest};
+#else
+    ChosenCell best{-1, FullCell + 1};
+    for (int i = Cells; i-- > 0;)
+        if (counts[static_cast<std::size_t>(i)] < best.fits)
+            best = {i, counts[static_cast<std::size_t>(i)]};
+    return best;
+#endif
+}
+
 // Calls f(table, last) for the table of each piece type left, in type order, with last
 // whether it is that type's last copy, until f returns false; no side effect.
 template <typename Board, typename F>
@@ -435,6 +475,101 @@ void chosen_search(Node node, const BoardOf<Node>& board, FitSet fit) {
     }
 }
 
+// Takes placement r off the fit counts of its cells: whether each of them keeps one. Where
+// every piece has N cells (N > 0) the lists are N apart and the loop has a fixed length.
+template <std::size_t N, typename Board>
+[[gnu::always_inline]] inline bool take_off(FitCount* counts, const BasicCellChoice<Board>& choice,
+                                            std::size_t r) {
+    bool kept = true;
+    if constexpr (N > 0) {
+        const std::uint16_t* cells = choice.cell_list + r * N;
+#pragma GCC unroll 8
+        for (std::size_t c = 0; c < N; ++c) kept &= --counts[cells[c]] != 0;
+    } else {
+        for (auto c = choice.cell_start[r]; c < choice.cell_start[r + 1]; ++c)
+            kept &= --counts[choice.cell_list[c]] != 0;
+    }
+    return kept;
+}
+
+// The same step where the fit counts of every cell are carried down (BasicCellChoice::
+// counted): the target is the piece of one copy left with the fewest fitting placements, or
+// any empty cell with fewer still, the highest of those with the fewest. counts holds how
+// many placements of fit cover each cell.
+template <typename Sink, typename Scan, std::size_t N, typename Node>
+void counted_search(Node node, const BoardOf<Node>& board, FitSet fit,
+                    const FitCounts<BoardOf<Node>>& counts) {
+    using Board = BoardOf<Node>;
+    if (no_piece_left(node)) {
+        if ((~board).empty()) Sink::solution();
+        return;
+    }
+    const BasicCellChoice<Board>& choice = choice_of(node);
+    // The target: the piece of one copy left with the fewest fitting placements, or a cell
+    // with fewer still; a piece or a cell with none ends the branch. Every completion puts
+    // down exactly one of the target's fitting placements, so the step branches on those.
+    int piece_fits = INT_MAX;
+    const std::uint64_t* cover = nullptr;
+    bool dead = false;
+    for_each_type_copies(node, [&](const BasicPieceTable<Board>& t, bool last) {
+        const auto type = static_cast<std::size_t>(t.type);
+        const int n = fits_in(fit.words, choice.placements_of(t.type),
+                              fit.live & choice.type_words[type], last ? piece_fits : 1);
+        dead = n == 0;
+        if (last && n < piece_fits) {
+            piece_fits = n;
+            cover = choice.placements_of(t.type);
+        }
+        return !dead;
+    });
+    if (dead) return;
+    if (const ChosenCell c = fewest_cell<Board>(counts); c.fits < piece_fits) {
+        if (c.fits == 0) return;
+        cover = choice.covering(c.cell);
+    }
+    FitWords next;         // left uninitialised: only the words of its live set are read
+    FitCounts<Board> left; // a copy of counts for each child, less what its placement rules out
+    for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+        const BasicPieceTable<Board>& t = table_of(e);
+        const std::uint64_t* own = choice.placements_of(t.type);
+        const WordMask own_words = choice.type_words[static_cast<std::size_t>(t.type)];
+        // The last copy going down takes every other place of its type with it.
+        const std::uint64_t all_own = copy_left(node, e) ? 0 : ~std::uint64_t{0};
+        for (WordMask in = fit.live & own_words; in != 0; in &= in - 1) {
+            const auto w = static_cast<std::size_t>(std::countr_zero(in));
+            for (std::uint64_t x = fit.words[w] & cover[w] & own[w]; x != 0; x &= x - 1) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(x));
+                const std::uint64_t* ruled_out = choice.conflicts_of(i);
+                // Its own cells are full first, so that only an empty cell can fall to no
+                // fits: that child is dead, and its counts stop there.
+                left = counts;
+                for (auto c = choice.cell_start[i]; c < choice.cell_start[i + 1]; ++c)
+                    left[choice.cell_list[c]] = FullCell;
+                bool alive = true;
+                WordMask live = 0;
+                for (WordMask k = fit.live; k != 0 && alive; k &= k - 1) {
+                    const auto j = static_cast<std::size_t>(std::countr_zero(k));
+                    const std::uint64_t gone = fit.words[j] & (ruled_out[j] | (own[j] & all_own));
+                    const std::uint64_t v = fit.words[j] & ~gone;
+                    next[j] = v;
+                    live |= WordMask{v != 0} << j;
+                    for (std::uint64_t g = gone; g != 0; g &= g - 1) {
+                        const std::size_t r =
+                            j * 64 + static_cast<std::size_t>(std::countr_zero(g));
+                        alive &= take_off<N>(left.data(), choice, r);
+                    }
+                }
+                if (!alive) continue;
+                const Board& cells = choice.cells[i];
+                Sink::enter(Direction::Descending, t, cells);
+                counted_search<Sink, Scan, N>(child_of(e), board | cells, FitSet{next.data(), live},
+                                              left);
+                Sink::leave();
+            }
+        }
+    }
+}
+
 // The start of a search that chooses its target: the fit set of board and the pieces left.
 template <typename Sink, typename Scan, typename Node>
 void chosen_start(Node node, const BoardOf<Node>& board) {
@@ -456,7 +591,28 @@ void chosen_start(Node node, const BoardOf<Node>& board) {
             }
         return true;
     });
-    chosen_search<Sink, Scan>(node, board, FitSet{fit.data(), live});
+    if (!choice.counted) {
+        chosen_search<Sink, Scan>(node, board, FitSet{fit.data(), live});
+        return;
+    }
+    FitCounts<Board> counts{};
+    for (std::size_t c = 0; c < static_cast<std::size_t>(board_positions<Board>); ++c)
+        if (is_full(board, static_cast<int>(c))) counts[c] = FullCell;
+    for (WordMask in = live; in != 0; in &= in - 1) {
+        const auto w = static_cast<std::size_t>(std::countr_zero(in));
+        for (std::uint64_t x = fit[w]; x != 0; x &= x - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(x));
+            for (auto c = choice.cell_start[i]; c < choice.cell_start[i + 1]; ++c)
+                ++counts[choice.cell_list[c]];
+        }
+    }
+    // Pieces of four and five cells, the commonest, have lists of a fixed length.
+    if (choice.piece_cells == 4)
+        counted_search<Sink, Scan, 4>(node, board, FitSet{fit.data(), live}, counts);
+    else if (choice.piece_cells == 5)
+        counted_search<Sink, Scan, 5>(node, board, FitSet{fit.data(), live}, counts);
+    else
+        counted_search<Sink, Scan, 0>(node, board, FitSet{fit.data(), live}, counts);
 }
 
 // Contract: board holds exactly the cells of the placed pieces (shifted when ascending),

@@ -171,6 +171,27 @@ void PuzzleTables<Board>::file_cell_choice(const PuzzleLayout& layout) {
         for (auto w = static_cast<std::size_t>(choice_.first[t]) / 64;
              w < (static_cast<std::size_t>(choice_.first[t + 1]) + 63) / 64; ++w)
             choice_.type_words[t] |= WordMask{1} << w;
+    auto* cell_start = store_.array<std::int32_t>(all.size() + 1);
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        cell_start[i] = static_cast<std::int32_t>(listed);
+        listed += static_cast<std::size_t>(Traits::count(all[i]));
+    }
+    cell_start[all.size()] = static_cast<std::int32_t>(listed);
+    auto* cell_list = store_.array<std::uint16_t>(listed);
+    static_assert(Traits::Positions <= UINT16_MAX + 1);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::size_t at = static_cast<std::size_t>(cell_start[i]);
+        Traits::mask(all[i]).for_each(
+            [&](int c) { cell_list[at++] = static_cast<std::uint16_t>(c); });
+    }
+    choice_.counted = std::all_of(copies_.begin(), copies_.end(), [](int n) { return n >= 2; });
+    if (!all.empty() && std::all_of(all.begin(), all.end(), [&](const Board& p) {
+            return Traits::count(p) == Traits::count(all.front());
+        }))
+        choice_.piece_cells = Traits::count(all.front());
+    choice_.cell_start = cell_start;
+    choice_.cell_list = cell_list;
     choice_.cover_words = cover_words;
     choice_.cells = cells;
     choice_.conflicts = conflicts;
