@@ -143,6 +143,8 @@ TEST(PuzzleEngineTest, CountingThePiecesLeftGivesTheGraphsCounts) {
     }
 }
 
+bool steps_away_from_target(const PackingJob& job, const WorkPart& part);
+
 // The search that chooses its target cell, on every case and in both forms of the pieces
 // left, and on the kind of puzzle the probe gives it to (pieces of five cubes in a box three
 // thick every way).
@@ -164,6 +166,30 @@ TEST(PuzzleEngineTest, ChoosingTheTargetCellGivesTheReferenceCounts) {
         }
     }
     EXPECT_EQ(puzzle::reference_count(read_ok(thick)).all, 52U);
+    // Split as finely as it goes, such a job's steps branch on the cell with the fewest places
+    // wherever it lies: some step puts its piece away from the target, and the parts still
+    // add up to the reference counts, with copies and with pieces of one each. (Boards of
+    // 32 cells or fewer are never split.)
+    for (const std::string& text : {thick, std::string("pentominoes-3x20.txt")}) {
+        SCOPED_TRACE(text);
+        const puzzle::Puzzle fine = read_case(text);
+        const puzzle::ReferenceCount truth = puzzle::reference_count(fine);
+        for (const bool all : {false, true}) {
+            JobScope scope;
+            scope.puzzle = &fine;
+            scope.all = all;
+            scope.targets = JobScope::Targets::FewestFits;
+            scope.split = SplitRule{.parts = 20'000, .min_work = 1};
+            const PackingJob job = prepare_puzzle_job(fine, scope);
+            bool away = false;
+            for (const WorkPart& part : job.parts)
+                away = away || steps_away_from_target(job, part);
+            EXPECT_TRUE(away) << job.parts.size() << " parts";
+            PoolOptions pool;
+            pool.workers = 3;
+            EXPECT_EQ(count_job(job, pool).total, all ? truth.all : truth.orbits);
+        }
+    }
     // That one is over in a moment, so the probe keeps the first empty cell; twenty of the
     // same pieces in 5x5x4 take the other rule (tests/target_probe_test.cpp).
     const puzzle::Puzzle p = read_ok("box 5 5 4\npiece Y 20 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n");

@@ -31,7 +31,8 @@ journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) 
                                    ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
                                    : std::string(BuiltInPuzzleName);
     std::string split = split_rule_text(scope.split);
-    if (job.target.rule == TargetRule::FewestFits) split += "; below it, the fewest fits first";
+    if (job.target.rule == TargetRule::FewestFits)
+        split += "; its steps and the search below it, the fewest fits first";
     return {journal::job_fingerprint(puzzle, scope.all, split, scope.items),
             job.parts.size(), std::string(method_name(job.method)),
             static_cast<int>(job.rotations.size())};

@@ -155,7 +155,9 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     if (geometry.hole_patterns)
         for (int c = 0; c < cells; ++c)
             neighbours.push_back(Traits::mask((*geometry.neighbours)[static_cast<std::size_t>(c)]));
-    JobSplit split = split_seeds(seeds, neighbours, scope.split, scope.split_threads);
+    SplitRule rule = scope.split;
+    rule.fewest_cell = target == TargetRule::FewestFits;
+    JobSplit split = split_seeds(seeds, neighbours, rule, scope.split_threads);
     job.parts = std::move(split.parts);
     job.split_steps = std::move(split.steps);
     for (std::size_t t = 0; t < layout.types.size(); ++t) {

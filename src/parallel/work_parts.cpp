@@ -238,7 +238,7 @@ struct Splitter {
                 const std::int32_t piece = forced_piece<D>(node, board, part.shift);
                 if (piece == NoPacking) return;
                 if (piece >= 0) {
-                    take<D, Scan, Node>(part, node, board, k, piece,
+                    take<D, Scan, Node>(part, node, board, k, piece, BoardOf<Node>{},
                                         [effort](std::size_t) { return effort; }, true);
                     return;
                 }
@@ -314,10 +314,25 @@ struct Splitter {
             }
         }
         if (dead) return; // some piece fits nowhere: no packing below
+        // A job whose search chooses its cells is split the same way: on the cell with the
+        // fewest places, where that is fewer than the target's and every piece's. There a
+        // piece put away from the target leaves no pocket unseen, and fewer children below
+        // a step are less work, as in the search below.
+        if (rule.fewest_cell) {
+            const auto [cell, places] = fewest_cell<D>(node, board, part.shift);
+            if (cell < 0) return; // some empty cell has no place: no packing below
+            if (places < fewest) {
+                BoardMask bit;
+                bit.set(cell);
+                take<D, Scan, Node>(part, node, board, k, -1, BoardTraits<Board>::from_mask(bit),
+                                    [&](std::size_t) { return std::uint64_t{0}; }, false, true);
+                return;
+            }
+        }
         // The children of one way down, estimated.
         const auto efforts_of = [&](std::int32_t by) {
             std::vector<std::uint64_t> efforts;
-            children<D>(node, board, k, by, part.shift,
+            children<D>(node, board, k, by, Board{}, part.shift,
                         [&](const BasicPieceTable<Board>&, Node child, const Board& b, int start,
                             const Board&) {
                             efforts.push_back(
@@ -338,18 +353,21 @@ struct Splitter {
             else
                 piece = -1;
         }
-        take<D, Scan, Node>(part, node, board, k, piece,
+        take<D, Scan, Node>(part, node, board, k, piece, Board{},
                             [&efforts](std::size_t i) { return efforts[i]; }, false);
     }
 
     // Takes one step down by piece (the search's own step if piece < 0) and visits each
     // child with its effort, effort_of(the child's place in the step).
+    // With cell non-empty, the step is every place that covers it (piece < 0), each child
+    // estimated here.
     template <Direction D, typename Scan, typename Node, typename Effort>
     void take(const WorkPart& part, Node node, const BoardOf<Node>& board, int k,
-              std::int32_t piece, Effort effort_of, bool forced) {
+              std::int32_t piece, BoardOf<Node> cell, Effort effort_of, bool forced,
+              bool estimated = false) {
         using Board = BoardOf<Node>;
         std::size_t i = 0;
-        children<D>(node, board, k, piece, part.shift,
+        children<D>(node, board, k, piece, cell, part.shift,
                     [&](const BasicPieceTable<Board>& t, Node child, const Board& b, int start,
                         const Board& placed) {
                         WorkPart next = part;
@@ -359,8 +377,39 @@ struct Splitter {
                         steps.push_back(
                             {unshifted_cells(D, BoardTraits<Board>::mask(placed), part.shift),
                              piece_of(t), part.last_step});
-                        visit<D, Scan, Node>(next, child, b, effort_of(i++), forced);
+                        const std::uint64_t effort =
+                            estimated ? estimate<D, Scan, Node>(child, b, start, part.item, rule.probes)
+                                      : effort_of(i);
+                        ++i;
+                        visit<D, Scan, Node>(next, child, b, effort, forced);
                     });
+    }
+
+    // The empty cell that the fewest places of the pieces left cover (ties: the lowest
+    // cell), and that number; cell -1 where some empty cell has none.
+    template <Direction D, typename Node>
+    std::pair<int, std::uint64_t> fewest_cell(Node node, const BoardOf<Node>& board,
+                                             std::int32_t shift) {
+        using Board = BoardOf<Node>;
+        std::vector<std::uint32_t> cover(static_cast<std::size_t>(board_positions<Board>), 0);
+        for (auto e = first_piece(node); has_piece(e); e = next_piece(e))
+            for_each_place<D>(table_of(e), board, shift, neighbours,
+                              [&cover](const BasicPlacement<Board>& p, const Board&) {
+                                  for_each_cell(p.mask, [&cover](int c) {
+                                      ++cover[static_cast<std::size_t>(c)];
+                                  });
+                              });
+        int best = -2;
+        std::uint64_t fewest = UINT64_MAX;
+        for_each_cell(~board, [&](int c) {
+            const std::uint32_t n = cover[static_cast<std::size_t>(c)];
+            if (n == 0) best = -1;
+            if (best != -1 && n < fewest) {
+                fewest = n;
+                best = c;
+            }
+        });
+        return {best < 0 ? -1 : best, fewest};
     }
 
     // Calls f(table, child, new board, start, placed) for each child of one step down: the
@@ -368,8 +417,20 @@ struct Splitter {
     // since every position before k in scan order stays full.
     template <Direction D, typename Node, typename F>
     void children(Node node, const BoardOf<Node>& board, int k, std::int32_t piece,
-                  std::int32_t shift, F&& f) {
+                  const BoardOf<Node>& cell, std::int32_t shift, F&& f) {
         using Board = BoardOf<Node>;
+        if (!cell.empty()) {
+            // Every place of every piece left that covers the cell: each packing below has
+            // one, so each is reached once, copies or not.
+            for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
+                const Node child = child_of(e);
+                for_each_place<D>(table_of(e), board, shift, neighbours,
+                                  [&](const BasicPlacement<Board>& p, const Board& b) {
+                                      if (!(p.mask & cell).empty()) f(table_of(e), child, b, k, p.mask);
+                                  });
+            }
+            return;
+        }
         if (piece < 0) {
             for_each_fit<D>(node, board, k,
                             [&](const BasicPieceTable<Board>& t, Node child, Board b,

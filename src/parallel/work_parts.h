@@ -29,6 +29,9 @@ struct SplitRule {
     // Steps below an item that the split takes at least, in a job of more than parts times
     // min_work.
     std::int32_t first_steps = 2;
+    // Whether a step may branch on the empty cell that the fewest places cover, wherever it
+    // is: for a job whose search below chooses its cells so (TargetRule::FewestFits).
+    bool fewest_cell = false;
 
     friend bool operator==(const SplitRule&, const SplitRule&) = default;
 };
