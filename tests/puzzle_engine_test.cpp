@@ -166,11 +166,14 @@ TEST(PuzzleEngineTest, ChoosingTheTargetCellGivesTheReferenceCounts) {
         }
     }
     EXPECT_EQ(puzzle::reference_count(read_ok(thick)).all, 52U);
-    // Split as finely as it goes, such a job's steps branch on the cell with the fewest places
-    // wherever it lies: some step puts its piece away from the target, and the parts still
-    // add up to the reference counts, with copies and with pieces of one each. (Boards of
-    // 32 cells or fewer are never split.)
-    for (const std::string& text : {thick, std::string("pentominoes-3x20.txt")}) {
+    // Split as finely as it goes, such a job with a piece of one copy branches on the cell
+    // with the fewest places wherever it lies: some step puts its piece away from the
+    // target (below the pivot's item only the Y's are left, of which none is a last copy
+    // that a step could put anywhere), and the parts still add up to the reference counts.
+    // Boards of 32 cells or fewer are never split.
+    const std::string with_one = "box 3 4 5\npiece Y 11 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n"
+                                 "piece Q : 0,0,0 1,0,0 0,1,0 1,1,0 0,0,1\n";
+    for (const std::string& text : {with_one, std::string("pentominoes-3x20.txt")}) {
         SCOPED_TRACE(text);
         const puzzle::Puzzle fine = read_case(text);
         const puzzle::ReferenceCount truth = puzzle::reference_count(fine);

@@ -385,8 +385,8 @@ struct Splitter {
                     });
     }
 
-    // The empty cell that the fewest places of the pieces left cover (ties: the lowest
-    // cell), and that number; cell -1 where some empty cell has none.
+    // The empty cell that the fewest places of the pieces left cover (of equals the highest,
+    // as in the search below), and that number; cell -1 where some empty cell has none.
     template <Direction D, typename Node>
     std::pair<int, std::uint64_t> fewest_cell(Node node, const BoardOf<Node>& board,
                                              std::int32_t shift) {
@@ -404,7 +404,7 @@ struct Splitter {
         for_each_cell(~board, [&](int c) {
             const std::uint32_t n = cover[static_cast<std::size_t>(c)];
             if (n == 0) best = -1;
-            if (best != -1 && n < fewest) {
+            if (best != -1 && n <= fewest) {
                 fewest = n;
                 best = c;
             }
