@@ -239,7 +239,7 @@ struct Splitter {
                 if (piece == NoPacking) return;
                 if (piece >= 0) {
                     take<D, Scan, Node>(part, node, board, k, piece, BoardOf<Node>{},
-                                        [effort](std::size_t) { return effort; }, true);
+                                        [effort](auto&&...) { return effort; }, true);
                     return;
                 }
             }
@@ -325,7 +325,11 @@ struct Splitter {
                 BoardMask bit;
                 bit.set(cell);
                 take<D, Scan, Node>(part, node, board, k, -1, BoardTraits<Board>::from_mask(bit),
-                                    [&](std::size_t) { return std::uint64_t{0}; }, false, true);
+                                    [&](std::size_t, Node child, const Board& b, int start) {
+                                        return estimate<D, Scan, Node>(child, b, start, part.item,
+                                                                       rule.probes);
+                                    },
+                                    false);
                 return;
             }
         }
@@ -354,17 +358,15 @@ struct Splitter {
                 piece = -1;
         }
         take<D, Scan, Node>(part, node, board, k, piece, Board{},
-                            [&efforts](std::size_t i) { return efforts[i]; }, false);
+                            [&efforts](std::size_t i, auto&&...) { return efforts[i]; }, false);
     }
 
-    // Takes one step down by piece (the search's own step if piece < 0) and visits each
-    // child with its effort, effort_of(the child's place in the step).
-    // With cell non-empty, the step is every place that covers it (piece < 0), each child
-    // estimated here.
+    // Takes one step down by piece (the search's own step if piece < 0), or, with cell
+    // non-empty, by every place that covers it, and visits each child with its effort,
+    // effort_of(the child's place in the step, the child, its board, its start).
     template <Direction D, typename Scan, typename Node, typename Effort>
     void take(const WorkPart& part, Node node, const BoardOf<Node>& board, int k,
-              std::int32_t piece, BoardOf<Node> cell, Effort effort_of, bool forced,
-              bool estimated = false) {
+              std::int32_t piece, BoardOf<Node> cell, Effort effort_of, bool forced) {
         using Board = BoardOf<Node>;
         std::size_t i = 0;
         children<D>(node, board, k, piece, cell, part.shift,
@@ -377,11 +379,8 @@ struct Splitter {
                         steps.push_back(
                             {unshifted_cells(D, BoardTraits<Board>::mask(placed), part.shift),
                              piece_of(t), part.last_step});
-                        const std::uint64_t effort =
-                            estimated ? estimate<D, Scan, Node>(child, b, start, part.item, rule.probes)
-                                      : effort_of(i);
-                        ++i;
-                        visit<D, Scan, Node>(next, child, b, effort, forced);
+                        visit<D, Scan, Node>(next, child, b, effort_of(i++, child, b, start),
+                                             forced);
                     });
     }
 
