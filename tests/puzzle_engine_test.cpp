@@ -38,8 +38,8 @@ struct Case {
     CountMethod method; // what the automatic choice should come to
 };
 
-// Small puzzles that take each path: a symmetry piece, Burnside's lemma when no piece
-// qualifies (copies, or a placement that a rotation keeps), holes in the shape, boxes of
+// Small puzzles that take each path: a symmetry piece, the classes at a kept cell, Burnside's
+// lemma when neither qualifies (copies, or a placement that a rotation keeps), holes in the shape, boxes of
 // one word and of two, one-cell pieces (no hole patterns), no pivot at all.
 const std::vector<Case> Cases{
     // Every rotation keeps the cube where it is, and a diagonal half turn keeps a V.
@@ -56,6 +56,15 @@ const std::vector<Case> Cases{
      "piece V 2 : 0,0,0 1,0,0 0,1,0\n",
      CountMethod::Burnside},
     {"symmetric-3x3x1.txt", CountMethod::Burnside},
+    // Every type has copies, and every rotation keeps the box's middle cell, where no rotation
+    // but the identity keeps a placement: the classes there, of one type and of two. Counted
+    // up to reflection as well, the mirror in the middle layer keeps a flat P lying in it.
+    {"box 5 3 3\npiece P 9 : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\n", CountMethod::CellClasses},
+    {"box 5 3 3\npiece P 5 : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\n"
+     "piece Y 4 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n",
+     CountMethod::CellClasses},
+    {"mirror packings\nbox 5 3 3\npiece P 9 : 0,0,0 1,0,0 0,1,0 1,1,0 0,2,0\n",
+     CountMethod::Burnside},
     {"dominoes-2x2x3.txt", CountMethod::Burnside},
     {"soma-3x3x3.txt", CountMethod::PieceClasses},
     {"pentominoes-3x20.txt", CountMethod::PieceClasses},

@@ -139,6 +139,16 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["group_order"] = job.rotations.size();
     out["reflections"] = job.reflections;
     out["symmetry_piece"] = piece_name(given, file_type, job.symmetry);
+    // The kept cell in the file's coordinates: the job numbers the cells of its own turn.
+    if (job.classes.cell >= 0) {
+        const int file = job.file_cell[static_cast<std::size_t>(job.classes.cell)];
+        const int x = given.box.x;
+        const int y = given.box.y;
+        out["symmetry_cell"] = {{"cell", {file % x, file / x % y, file / (x * y)}},
+                                {"classes", job.classes.kept.size()}};
+    } else {
+        out["symmetry_cell"] = nullptr;
+    }
     out["pivot"] = piece_name(given, file_type, job.pivot);
     out["pieces_left"] = job.counted ? "counted" : "graph";
     out["target"] = job.target.rule == TargetRule::FewestFits ? "fewest-fits" : "first-empty";
@@ -207,6 +217,8 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
     const std::uint64_t order = info["group_order"].get<std::uint64_t>();
     if (method == "symmetry-piece")
         line("counting", "symmetry piece: each packing once with its copies under the group");
+    else if (method == "symmetry-cell")
+        line("counting", "symmetry cell: each packing once with its copies under the group");
     else if (method == "burnside")
         line("counting", "Burnside's lemma: every packing searched, averaged over the group");
     else
@@ -221,6 +233,15 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
                 classes = p["filed_placements"].get<std::uint64_t>();
         line("symmetry", "piece " + info["symmetry_piece"].get<std::string>() + ", " +
                              plural(classes, "class representative", "class representatives"));
+    } else if (!info["symmetry_cell"].is_null()) {
+        const auto& cell = info["symmetry_cell"];
+        const auto& at = cell["cell"];
+        line("symmetry", "cell " + std::to_string(at[0].get<int>()) + "," +
+                             std::to_string(at[1].get<int>()) + "," +
+                             std::to_string(at[2].get<int>()) +
+                             " (every map keeps it), its placements by " +
+                             plural(cell["classes"].get<std::uint64_t>(), "class representative",
+                                    "class representatives"));
     } else {
         line("symmetry", "none");
     }

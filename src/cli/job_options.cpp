@@ -30,7 +30,7 @@ journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) 
     const std::string puzzle = scope.puzzle != nullptr
                                    ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
                                    : std::string(BuiltInPuzzleName);
-    std::string split = split_rule_text(scope.split);
+    std::string split = split_rule_text(scope.split, job.method == CountMethod::CellClasses);
     if (job.target.rule == TargetRule::FewestFits)
         split += "; its steps and the search below it, the fewest fits first";
     return {journal::job_fingerprint(puzzle, scope.all, split, scope.items),

@@ -50,9 +50,11 @@ bool counts_by_burnside(const JobIdentity& identity) {
 std::string identity_problem(const JobIdentity& identity) {
     if (!puzzle::parse_method(identity.method)) {
         using puzzle::MethodNames;
-        static_assert(MethodNames.size() == 3);
-        return "unknown method '" + identity.method + "' (" + std::string(MethodNames[0]) + ", " +
-               std::string(MethodNames[1]) + " or " + std::string(MethodNames[2]) + ")";
+        std::string known;
+        for (std::size_t i = 0; i < MethodNames.size(); ++i)
+            known += std::string(i == 0 ? "" : i + 1 == MethodNames.size() ? " or " : ", ") +
+                     std::string(MethodNames[i]);
+        return "unknown method '" + identity.method + "' (" + known + ")";
     }
     if (identity.group_order < 1 || identity.group_order > MaxGroupOrder)
         return "group order " + std::to_string(identity.group_order) + " is not 1 to " +

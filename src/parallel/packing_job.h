@@ -41,6 +41,7 @@ struct PackingJob {
     std::vector<TypeImage> type_images;    // for each element, where it takes each type;
                                            // empty when each type stays itself
     bool reflections = false;              // whether the group holds mirror maps
+    CellClasses classes;                   // CellClasses only: the cell and its kept placements
 
     // The lines of the recording search: the characters of each type's copies, and the line
     // before any piece is written ('.' outside the shape).

@@ -84,6 +84,43 @@ Direction direction_by_rule(const BoardMask& item, int threshold) {
     return mid > threshold ? Direction::Descending : Direction::Ascending;
 }
 
+// The classes at a cell that every map of the group keeps where it is (the first such cell of
+// the target): none (cell -1) where no cell is kept so, the group is the identity alone, or a
+// map other than the identity keeps some placement at the cell, since its packings would then
+// be too few. Of each class the placement kept is the first by type, then by cells_before.
+CellClasses cell_classes(const PuzzleLayout& layout, std::span<const puzzle::BoxRotation> group,
+                         int cells) {
+    CellClasses classes;
+    if (group.size() < 2) return classes;
+    int cell = -1;
+    for (int c = 0; c < cells && cell < 0; ++c)
+        if (layout.target.test(c) &&
+            std::all_of(group.begin(), group.end(), [c](const puzzle::BoxRotation& g) {
+                return g.image[static_cast<std::size_t>(c)] == c;
+            }))
+            cell = c;
+    if (cell < 0) return classes;
+    using Place = std::pair<std::int32_t, BoardMask>;
+    const auto before = [](const Place& a, const Place& b) {
+        return a.first != b.first ? a.first < b.first : cells_before(a.second, b.second);
+    };
+    for (std::size_t t = 0; t < layout.types.size(); ++t) {
+        for (const BoardMask& m : layout.types[t].placements) {
+            if (!m.test(cell)) continue;
+            const Place p{static_cast<std::int32_t>(t), m};
+            Place least = p;
+            for (std::size_t g = 1; g < group.size(); ++g) {
+                const Place image{group[g].type_image[t], rotate_cells(layout.rotations[g], m)};
+                if (image == p) return {};
+                if (before(image, least)) least = image;
+            }
+            if (least == p) classes.kept.push_back(p);
+        }
+    }
+    classes.cell = cell;
+    return classes;
+}
+
 // Steps 2 and 3 of job_of on the board of the puzzle's width: the tables, the work items and
 // each item's board.
 // A job's tables, and for a counting search the counts its parts start from.
@@ -164,7 +201,8 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         target == TargetRule::FewestFits &&
         std::any_of(layout.types.begin(), layout.types.end(),
                     [](const PieceTypePlacements& t) { return t.copies == 1; });
-    JobSplit split = split_seeds(seeds, neighbours, rule, scope.split_threads);
+    JobSplit split = split_seeds(seeds, neighbours, rule, scope.split_threads,
+                                 job.method == CountMethod::CellClasses ? &job.classes : nullptr);
     job.parts = std::move(split.parts);
     job.split_steps = std::move(split.steps);
     for (std::size_t t = 0; t < layout.types.size(); ++t) {
@@ -211,11 +249,19 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
         }))
         job.type_images.clear();
 
-    // 1. The method: a symmetry piece where one qualifies, Burnside's lemma where none does.
+    // 1. The method: a symmetry piece where one qualifies; else, where every type has copies
+    // (so that there is no pivot), the classes at a cell that the group keeps where it can;
+    // Burnside's lemma where neither can.
     job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout, group);
     job.method = scope.all              ? CountMethod::All
                  : job.symmetry >= 0    ? CountMethod::PieceClasses
                                         : CountMethod::Burnside;
+    if (job.method == CountMethod::Burnside && !puzzle.pivot &&
+        std::none_of(puzzle.pieces.begin(), puzzle.pieces.end(),
+                     [](const puzzle::PieceType& p) { return p.copies == 1; })) {
+        job.classes = cell_classes(layout, group, cells);
+        if (job.classes.cell >= 0) job.method = CountMethod::CellClasses;
+    }
     layout.symmetry_type = job.symmetry;
     layout.count_pieces = scope.count_pieces;
     using Targets = JobScope::Targets;

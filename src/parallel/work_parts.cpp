@@ -217,6 +217,10 @@ struct Splitter {
     std::vector<WorkPart> parts;
     std::vector<SplitStep> steps;
     bool overflow = false;
+    // With classes, a seed's first step is the kept placements at their cell, with these
+    // estimates, one per child in the step's order (class_step_efforts).
+    const CellClasses* classes = nullptr;
+    std::vector<std::uint64_t> class_efforts;
 
     // part holds the item, direction, scan, shift and the steps so far; node, board and
     // start are where it is, the board in the node's width. A part keeps its graph node; a
@@ -230,6 +234,13 @@ struct Splitter {
                bool forced = true) {
         using Board = BoardOf<Node>;
         if (overflow) return;
+        if (classes != nullptr && part.step_count == 0) {
+            take<D, Scan, Node>(part, node, board, part.start, -1,
+                                class_cell<D, BoardOf<Node>>(part.shift),
+                                [this](std::size_t i, auto&&...) { return class_efforts[i]; },
+                                true);
+            return;
+        }
         if (!no_piece_left(node)) {
             const int k = find_target<D, Scan>(board, part.start);
             // A forced piece is put down by its places on the full board, whatever stage
@@ -336,7 +347,7 @@ struct Splitter {
         // The children of one way down, estimated.
         const auto efforts_of = [&](std::int32_t by) {
             std::vector<std::uint64_t> efforts;
-            children<D>(node, board, k, by, Board{}, part.shift,
+            children<D>(node, board, k, by, Board{}, part.shift, false,
                         [&](const BasicPieceTable<Board>&, Node child, const Board& b, int start,
                             const Board&) {
                             efforts.push_back(
@@ -369,7 +380,7 @@ struct Splitter {
               std::int32_t piece, BoardOf<Node> cell, Effort effort_of, bool forced) {
         using Board = BoardOf<Node>;
         std::size_t i = 0;
-        children<D>(node, board, k, piece, cell, part.shift,
+        children<D>(node, board, k, piece, cell, part.shift, part.step_count == 0,
                     [&](const BasicPieceTable<Board>& t, Node child, const Board& b, int start,
                         const Board& placed) {
                         WorkPart next = part;
@@ -382,6 +393,31 @@ struct Splitter {
                         visit<D, Scan, Node>(next, child, b, effort_of(i++, child, b, start),
                                              forced);
                     });
+    }
+
+    // The cell of the classes on a board of the node's width, in the side's representation
+    // (children() compares the cells it puts down, unshifted, with the kept).
+    template <Direction D, typename Board>
+    Board class_cell(std::int32_t shift) const {
+        BoardMask bit;
+        bit.set(classes->cell + (D == Direction::Ascending ? shift : 0));
+        return BoardTraits<Board>::from_mask(bit);
+    }
+
+    // The estimates of a seed's children by the classes, probes each: the seed's work.
+    template <Direction D, typename Scan, typename Node>
+    std::vector<std::uint64_t> class_step_efforts(const WorkPart& seed, Node node,
+                                                  const BoardOf<Node>& board,
+                                                  std::uint32_t probes) {
+        using Board = BoardOf<Node>;
+        std::vector<std::uint64_t> efforts;
+        children<D>(node, board, seed.start, -1, class_cell<D, Board>(seed.shift), seed.shift, true,
+                    [&](const BasicPieceTable<Board>&, Node child, const Board& b, int start,
+                        const Board&) {
+                        efforts.push_back(
+                            estimate<D, Scan, Node>(child, b, start, seed.item, probes));
+                    });
+        return efforts;
     }
 
     // The empty cell that the fewest places of the pieces left cover (of equals the highest,
@@ -414,18 +450,27 @@ struct Splitter {
     // Calls f(table, child, new board, start, placed) for each child of one step down: the
     // fits at target k (piece < 0), or the places of piece, whose scan still starts at k,
     // since every position before k in scan order stays full.
+    //
+    // at_seed: whether the step is a seed's, where a count by classes keeps only the kept.
     template <Direction D, typename Node, typename F>
     void children(Node node, const BoardOf<Node>& board, int k, std::int32_t piece,
-                  const BoardOf<Node>& cell, std::int32_t shift, F&& f) {
+                  const BoardOf<Node>& cell, std::int32_t shift, bool at_seed, F&& f) {
         using Board = BoardOf<Node>;
         if (!cell.empty()) {
             // Every place of every piece left that covers the cell: each packing below has
             // one, so each is reached once, copies or not.
+            const CellClasses* only = at_seed ? classes : nullptr;
             for (auto e = first_piece(node); has_piece(e); e = next_piece(e)) {
                 const Node child = child_of(e);
+                const std::int32_t type = piece_of(table_of(e));
                 for_each_place<D>(table_of(e), board, shift, neighbours,
                                   [&](const BasicPlacement<Board>& p, const Board& b) {
-                                      if (!(p.mask & cell).empty()) f(table_of(e), child, b, k, p.mask);
+                                      if ((p.mask & cell).empty()) return;
+                                      if (only != nullptr &&
+                                          !only->keeps(type, BoardTraits<Board>::mask(
+                                                                 unshifted_cells(D, p.mask, shift))))
+                                          return;
+                                      f(table_of(e), child, b, k, p.mask);
                                   });
             }
             return;
@@ -470,8 +515,9 @@ void on_seed(const WorkPart& seed, F&& f) {
 
 } // namespace
 
-std::string split_rule_text(const SplitRule& rule) {
-    return "fewest-first 2, forced pieces first: parts " + std::to_string(rule.parts) + ", probes " +
+std::string split_rule_text(const SplitRule& rule, bool classes) {
+    return std::string(classes ? "the classes at the kept cell first, " : "") +
+           "fewest-first 2, forced pieces first: parts " + std::to_string(rule.parts) + ", probes " +
            std::to_string(rule.probes) + " as " + std::to_string(StrataPerProbe) +
            " strata each at the first step (seeds " + std::to_string(SeedProbes) + " in all" +
            ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
@@ -479,18 +525,40 @@ std::string split_rule_text(const SplitRule& rule) {
            ", first steps " + std::to_string(rule.first_steps) + " in a job above parts x min work";
 }
 
+bool CellClasses::keeps(std::int32_t type, const BoardMask& cells) const {
+    return std::find(kept.begin(), kept.end(), std::pair{type, cells}) != kept.end();
+}
+
 JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
-                     const SplitRule& rule, int threads) {
+                     const SplitRule& rule, int threads, const CellClasses* classes) {
     std::vector<std::uint64_t> seed_effort;
+    std::vector<std::vector<std::uint64_t>> class_efforts(seeds.size());
     std::uint64_t total = 0;
     const auto seed_probes = std::max<std::uint32_t>(
         rule.probes, SeedProbes / static_cast<std::uint32_t>(std::max<std::size_t>(seeds.size(), 1)));
-    for (const WorkPart& seed : seeds)
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const WorkPart& seed = seeds[i];
         on_seed(seed, [&]<Direction D, typename Scan>(auto node, const auto& board) {
-            seed_effort.push_back(estimate<D, Scan, decltype(node)>(
-                node, board, seed.start, seed.item, seed_probes));
+            if (classes == nullptr) {
+                seed_effort.push_back(estimate<D, Scan, decltype(node)>(
+                    node, board, seed.start, seed.item, seed_probes));
+            } else {
+                // The seed's work is that of the kept placements only: the probes are shared
+                // among them.
+                Splitter s;
+                s.neighbours = neighbours;
+                s.classes = classes;
+                const auto each = std::max<std::uint32_t>(
+                    rule.probes,
+                    seed_probes / static_cast<std::uint32_t>(std::max<std::size_t>(classes->kept.size(), 1)));
+                class_efforts[i] = s.class_step_efforts<D, Scan>(seed, node, board, each);
+                std::uint64_t sum = 1;
+                for (const std::uint64_t e : class_efforts[i]) sum = saturating_add(sum, e);
+                seed_effort.push_back(sum);
+            }
             total = saturating_add(total, seed_effort.back());
         });
+    }
     std::uint64_t threshold =
         std::max(total / std::max<std::uint32_t>(rule.parts, 1), rule.min_work);
     const bool large = total / std::max<std::uint32_t>(rule.parts, 1) > rule.min_work;
@@ -509,6 +577,8 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
                 s.neighbours = neighbours;
                 s.threshold = threshold;
                 s.large = large;
+                s.classes = classes;
+                s.class_efforts = class_efforts[i];
                 on_seed(seeds[i], [&]<Direction D, typename Scan>(auto node, const auto& board) {
                     s.visit<D, Scan, decltype(node)>(seeds[i], node, board, seed_effort[i]);
                 });

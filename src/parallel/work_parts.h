@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,8 +37,23 @@ struct SplitRule {
     friend bool operator==(const SplitRule&, const SplitRule&) = default;
 };
 
-// The rule's name and parameters, as the job's fingerprint hashes them.
-std::string split_rule_text(const SplitRule& rule);
+// The rule's name and parameters, as the job's fingerprint hashes them; classes: whether the
+// first step takes the rotation classes at a cell (CellClasses).
+std::string split_rule_text(const SplitRule& rule, bool classes = false);
+
+// The placements kept at a cell that every map of the puzzle's group leaves where it is, one
+// of each class under the group, for a count that takes each packing once with its copies
+// (puzzle::CountMethod::CellClasses). Every packing covers the cell with one placement, and
+// where no map but the identity keeps any of the placements there, each class of packings
+// has exactly one whose placement at the cell is kept: so the first step puts down only
+// those, and the parts below hold one packing of each class.
+struct CellClasses {
+    int cell = -1;
+    // The kept placements, unshifted: their types and cells.
+    std::vector<std::pair<std::int32_t, BoardMask>> kept;
+
+    [[nodiscard]] bool keeps(std::int32_t type, const BoardMask& cells) const;
+};
 
 // At most this many parts; a job that would split into more is split again with a coarser
 // threshold, so the split stays small against the count and a journal's part count far
@@ -132,9 +148,11 @@ constexpr WideSet<Words> unshifted_cells(Direction d, const WideSet<Words>& cell
 // depend on the seeds and the rule alone: never on the machine, the workers or the time.
 // neighbours holds each cell's face neighbours inside the box, or nothing where a walled-in
 // empty cell is no dead end (a piece of one cell can fill it). The seeds are split on up to
-// threads threads, which change nothing but the time.
+// threads threads, which change nothing but the time. With classes, each seed's first step
+// puts down the kept placements at their cell, and nothing else.
 JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask> neighbours,
-                     const SplitRule& rule = {}, int threads = 1);
+                     const SplitRule& rule = {}, int threads = 1,
+                     const CellClasses* classes = nullptr);
 
 // A part's weight: its estimated search nodes, from the split.
 std::uint64_t estimate_effort(const WorkPart& part);

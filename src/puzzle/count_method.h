@@ -15,11 +15,12 @@ enum class CountMethod : std::uint8_t {
     PieceClasses, // one placement per rotation class of a piece kept: the count is exact
     Burnside,     // every packing searched; orbits = the mean over the group of the fixed ones
     All,          // every packing, rotated copies too, with no reduction
+    CellClasses,  // one placement per rotation class at a cell the group keeps: exact
 };
 
 // What reports, journals and result files call the methods, in the order of the enum.
-inline constexpr std::array<std::string_view, 3> MethodNames = {"symmetry-piece", "burnside",
-                                                                "all"};
+inline constexpr std::array<std::string_view, 4> MethodNames = {"symmetry-piece", "burnside",
+                                                                "all", "symmetry-cell"};
 
 constexpr std::string_view method_name(CountMethod method) {
     const auto index = static_cast<std::size_t>(method);
