@@ -397,23 +397,6 @@ TEST(ListCommandTest, ShowIndexDrawsThatLineOfTheList) {
     EXPECT_EQ(past.err, "cubepack: --index 13049: the list has only 13048 packings\n");
 }
 
-// From outside the search: every packing it counts is an exact cover of the box by the
-// twelve pieces, and no two are copies of each other under the box's rotations.
-// The whole list, once, read by two checks: the built-in puzzle's and that of its file given
-// as --puzzle, which holds the file to the same packings by its own tables.
-TEST(ListCommandTest, EveryListedPackingChecksOutSlow) {
-    const ChildRun list = run_cubepack({"list"});
-    ASSERT_EQ(list.status, 0) << list.err;
-    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/builtin-3x4x5.txt";
-    for (const std::vector<std::string>& check :
-         {std::vector<std::string>{"check"}, std::vector<std::string>{"check", "--puzzle", puzzle}}) {
-        const ChildRun run = run_cubepack(check, with_stdin(list.out));
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "409963 lines read: 409963 valid, 0 invalid, 0 duplicates\n")
-            << check.size();
-    }
-}
-
 TEST(ListCommandTest, AReaderThatGoesAwayEndsTheRunQuietly) {
     const std::string command = std::string("set -o pipefail; '") + Cubepack + "' list -j 2 2>" +
                                 scratch_path("err") + " | head -n 1 >/dev/null";

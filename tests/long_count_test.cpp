@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -583,19 +584,33 @@ TEST(ListShardTest, TheShardsTogetherAreTheWholeList) {
     EXPECT_EQ(got, expected);
 }
 
-// The whole job in four shards under GNU parallel, as docs/long-counts.md runs it.
-TEST_F(ShardMergeTest, FourShardsUnderGnuParallelMergeTo409963Slow) {
+// The whole list, once, in four shards under GNU parallel as docs/long-counts.md runs the
+// count's, and read by two checks: from outside the search, every packing is an exact cover
+// of the box by the twelve pieces and no two are copies of each other under the box's
+// rotations, by the built-in puzzle's geometry and by its file's, which holds the file to the
+// same packings by its own tables.
+TEST_F(ShardMergeTest, TheListInFourShardsUnderGnuParallelChecksOutSlow) {
     if (std::system("parallel --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "GNU parallel is not installed (tools/install-deps ci)";
     const std::string command = "parallel --halt now,fail=1 '" + std::string(Cubepack) +
-                                " count -j 3 --shard {}/4 --json > " + path("shard-{}.json") +
+                                " list -j 2 --shard {}/4 > " + path("shard-{}.txt") +
                                 "' ::: 0 1 2 3";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<std::string> args{"merge"};
-    for (int i = 0; i < 4; ++i) args.push_back(path("shard-" + std::to_string(i) + ".json"));
-    const ChildRun merged = run_cubepack(args);
-    EXPECT_EQ(merged.status, 0) << merged.err;
-    EXPECT_EQ(first_line(merged.out).rfind("409963 packings in ", 0), 0U) << merged.out;
+    std::string lines;
+    for (int i = 0; i < 4; ++i) {
+        std::ifstream in(path("shard-" + std::to_string(i) + ".txt"), std::ios::binary);
+        const std::string shard{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_FALSE(shard.empty()) << i;
+        lines += shard;
+    }
+    const std::string puzzle = std::string(CUBEPACK_PUZZLES_DIR) + "/builtin-3x4x5.txt";
+    for (const std::vector<std::string>& check :
+         {std::vector<std::string>{"check"}, std::vector<std::string>{"check", "--puzzle", puzzle}}) {
+        const ChildRun run = run_cubepack(check, with_stdin(lines));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "409963 lines read: 409963 valid, 0 invalid, 0 duplicates\n")
+            << check.size();
+    }
 }
 
 } // namespace

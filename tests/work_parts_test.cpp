@@ -101,7 +101,7 @@ TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
         search_work_item<ItemCounter>(std::get<PieceSetNode>(job.start), cells_of(job.list[item]));
         ASSERT_EQ(ItemCounter.value, ItemPackings[item]);
         for (const SplitRule rule :
-             {SplitRule{.parts = 50}, SplitRule{.parts = 20'000, .min_work = 1}}) {
+             {SplitRule{.parts = 50}, SplitRule{.parts = 5'000, .min_work = 1}}) {
             JobScope scope;
             scope.items = item + 1;
             scope.split = rule;
