@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sanitized_build.h"
 #include "child_process.h"
 #include "journal/job_identity.h"
 #include "journal/journal_file.h"
@@ -542,7 +543,7 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
 // A header that claims the most parts a job may have is 113 bytes: what merge holds stays in
 // proportion to the parts it read, so it names them missing within a small address space.
 TEST_F(MergeInputTest, AClaimedPartCountTakesNoMemoryOfItsOwn) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef CUBEPACK_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
 #else
     const std::string journal = path("claims.journal");

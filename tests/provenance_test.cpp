@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitized_build.h"
 #include "cli/cpu_affinity.h"
 #include "cli/provenance.h"
 
@@ -52,7 +53,7 @@ TEST(Provenance, JsonHoldsEveryFieldWithAValue) {
 // an optimised build's.
 TEST(Provenance, FlagsNameTheSanitizerOfThisBuild) {
     const std::string& flags = build_provenance().flags;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef CUBEPACK_TEST_SANITIZED
     EXPECT_NE(flags.find("-fsanitize="), std::string::npos) << flags;
 #else
     EXPECT_EQ(flags.find("-fsanitize="), std::string::npos) << flags;

@@ -15,13 +15,7 @@
 #include "tables/registry.h"
 #include "tables/table_build.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CUBEPACK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CUBEPACK_TEST_ASAN 1
-#endif
-#endif
+#include "sanitized_build.h"
 #ifdef CUBEPACK_TEST_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
