@@ -132,47 +132,87 @@ void record_packing() {
 // The piece that owns each cell of a packing, by its index.
 using CellOwners = std::array<std::uint16_t, MaxBoardCells>;
 
-template <typename Board>
-void find_owners(std::span<const BasicPackedPiece<Board>> pieces, CellOwners& owner) {
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        for_each_cell(pieces[i].cells,
-                      [&](int c) { owner[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(i); });
+// A packing as the test for rotations that fix it reads it: the piece that owns each cell,
+// each piece's type, and every covered cell beside its piece, a piece's cells together. The
+// part's own pieces come first and are read once for the part (prefix_cells of them).
+struct CellCover {
+    CellOwners owner;
+    std::array<std::int32_t, MaxPathPieces> type;
+    std::array<std::uint16_t, MaxBoardCells> cell;
+    std::array<std::uint16_t, MaxBoardCells> piece;
+    std::size_t prefix_cells = 0;
+    std::size_t cells = 0;
+
+    // Adds the cells of one word of a piece's set, base the cell of its bit 0.
+    std::size_t add(std::size_t n, std::uint64_t word, int base, std::uint16_t of) {
+        for (; word != 0; word &= word - 1) {
+            const auto c = static_cast<std::size_t>(base + std::countr_zero(word));
+            owner[c] = of;
+            cell[n] = static_cast<std::uint16_t>(c);
+            piece[n++] = of;
+        }
+        return n;
+    }
+};
+inline thread_local CellCover Cover;
+
+// The part's own pieces, once for the part.
+void begin_cover() {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < Path.prefix_count; ++i) {
+        const auto of = static_cast<std::uint16_t>(i);
+        Cover.type[i] = Path.prefix[i].type;
+        for (std::size_t k = 0; k < Path.prefix[i].cells.w.size(); ++k)
+            n = Cover.add(n, Path.prefix[i].cells.w[k], static_cast<int>(k) * WordBits, of);
+    }
+    Cover.prefix_cells = n;
 }
 
-// Each piece must go onto one piece of its type: the piece that owns the image of its lowest
-// cell, and that piece must own the images of all its other cells too. With the owner of
-// every cell at hand this takes one look per cell, where matching each turned piece against
-// every piece took one per pair of pieces, too slow for a packing of a hundred pieces.
-template <typename Board>
-bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
-                 const CellOwners& owner, const TypeImage* types) {
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const std::size_t onto =
-            owner[rotation[static_cast<std::size_t>(BoardTraits<Board>::lowest(pieces[i].cells))]];
-        const std::int32_t type =
-            types == nullptr ? pieces[i].type : (*types)[static_cast<std::size_t>(pieces[i].type)];
-        if (pieces[onto].type != type) return false;
-        bool whole = true;
-        for_each_cell(pieces[i].cells, [&](int c) {
-            whole = whole && owner[rotation[static_cast<std::size_t>(c)]] == onto;
-        });
-        if (!whole) return false;
+// The packing just completed, read off the path word by word: most packings are fixed by no
+// rotation, and making each piece's cell set first took two thirds of a count by Burnside's
+// lemma (33 dominoes in 3 x 22).
+void cover_of_path() {
+    std::size_t n = Cover.prefix_cells;
+    const int shift = Path.direction == Direction::Ascending ? Path.shift : 0;
+    const auto words = static_cast<std::size_t>(Path.words);
+    for (std::size_t i = 0; i < Path.depth; ++i) {
+        const auto of = static_cast<std::uint16_t>(Path.prefix_count + i);
+        Cover.type[of] = Path.path[i].type;
+        for (std::size_t k = 0; k < words; ++k)
+            n = Cover.add(n, Path.path[i].placed[k], static_cast<int>(k) * WordBits - shift, of);
+    }
+    Cover.cells = n;
+}
+
+// Whether the rotation maps the packing onto itself: every piece onto a piece of the type it
+// takes the piece's type to. The image of each piece's first cell names the piece it must go
+// onto, and the images of its other cells must lie in that piece too: one look per cell,
+// where matching each turned piece against every piece took one per pair of pieces, too slow
+// for a packing of a hundred pieces. A piece onto a piece of the type it must go to is onto
+// one as large, so no two pieces go onto one and the map is onto.
+bool fixes(const CellImage& rotation, const CellCover& p, const TypeImage* types) {
+    std::size_t onto = 0;
+    for (std::size_t k = 0; k < p.cells; ++k) {
+        const std::size_t d = p.owner[rotation[p.cell[k]]];
+        if (k == 0 || p.piece[k] != p.piece[k - 1]) {
+            const std::int32_t t = p.type[p.piece[k]];
+            if (p.type[d] != (types == nullptr ? t : (*types)[static_cast<std::size_t>(t)]))
+                return false;
+            onto = d;
+        } else if (d != onto) {
+            return false;
+        }
     }
     return true;
 }
 
-template <typename Board>
 void count_fixed_packing() {
-    std::array<BasicPackedPiece<Board>, MaxPathPieces>& pieces = piece_scratch<Board>(0);
-    const std::size_t n = Path.pieces<Board>(pieces);
-    const std::span<const BasicPackedPiece<Board>> packing(pieces.data(), n);
     ++Fixed.fixed[0];
     if (Fixed.rotations.size() < 2) return;
-    static thread_local CellOwners owner;
-    find_owners(packing, owner);
+    cover_of_path();
     for (std::size_t g = 1; g < Fixed.rotations.size(); ++g)
-        if (is_fixed_by<Board>(Fixed.rotations[g], packing, owner,
-                               Fixed.type_images.empty() ? nullptr : &Fixed.type_images[g]))
+        if (fixes(Fixed.rotations[g], Cover,
+                  Fixed.type_images.empty() ? nullptr : &Fixed.type_images[g]))
             ++Fixed.fixed[g];
 }
 
@@ -213,31 +253,15 @@ std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int3
     return (out.size() - before) / blank.size();
 }
 
-template <typename Board>
-bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
-                 const TypeImage* types) {
-    CellOwners owner;
-    find_owners(pieces, owner);
-    return is_fixed_by(rotation, pieces, owner, types);
-}
-
-template bool is_fixed_by<CellSet>(const CellImage&, std::span<const BasicPackedPiece<CellSet>>,
-                                   const TypeImage*);
-template bool is_fixed_by<Board2>(const CellImage&, std::span<const BasicPackedPiece<Board2>>,
-                                  const TypeImage*);
-template bool is_fixed_by<Board4>(const CellImage&, std::span<const BasicPackedPiece<Board4>>,
-                                  const TypeImage*);
-template bool is_fixed_by<Board8>(const CellImage&, std::span<const BasicPackedPiece<Board8>>,
-                                  const TypeImage*);
-
 void CountFixedPackings::solution() {
-    on_path_board([](auto board) { count_fixed_packing<decltype(board)>(); });
+    count_fixed_packing();
 }
 
 void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                       std::span<const CellImage> rotations,
                       std::span<const TypeImage> type_images, std::span<std::uint64_t> fixed) {
     Path.begin(part, item, pivot);
+    begin_cover();
     Fixed.fixed.fill(0);
     Fixed.rotations = rotations;
     Fixed.type_images = type_images;

@@ -127,10 +127,4 @@ void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t 
                       std::span<const CellImage> rotations, std::span<const TypeImage> type_images,
                       std::span<std::uint64_t> fixed);
 
-// Whether the rotation maps the packing onto itself: every piece onto a piece of the type it
-// takes the piece's type to (types: none for every type onto itself).
-template <typename Board>
-bool is_fixed_by(const CellImage& rotation, std::span<const BasicPackedPiece<Board>> pieces,
-                 const TypeImage* types = nullptr);
-
 } // namespace cubepack
