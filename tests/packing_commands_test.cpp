@@ -260,7 +260,7 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
          {Case{"dominoes-2x2x3.txt", 7, 32}, Case{"symmetric-3x3x1.txt", 2, 8},
           Case{"soma-3x3x3.txt", 480, 11520}, Case{"tetracubes-2x4x4.txt", 1390, 11120},
           Case{"pentominoes-6x10.txt", 2339, 9356}, Case{"pentominoes-3x20.txt", 2, 8},
-          Case{"pentominoes-8x8-hole.txt", 65, 520}}) {
+          Case{"pentominoes-8x8-hole.txt", 65, 520}, Case{"p-pentacubes-5x3x3.txt", 306, 2448}}) {
         const std::string puzzle = example(c.file);
         const ChildRun list = run_cubepack({"list", "-j", "2", "--puzzle", puzzle});
         ASSERT_EQ(list.status, 0) << c.file << ": " << list.err;

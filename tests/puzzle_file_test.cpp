@@ -381,6 +381,7 @@ TEST(PuzzleFileTest, EveryExampleReads) {
         {"soma-3x3x3-mirror.txt", {3, 3, 3}, 27, 7, 7},
         {"soma-mirror-pieces-3x3x3.txt", {3, 3, 3}, 27, 6, 7}, // A and B: one type
         {"one-sided-pentominoes-3x30.txt", {3, 30, 1}, 90, 18, 18},
+        {"p-pentacubes-5x3x3.txt", {5, 3, 3}, 45, 1, 9},
     };
     // Beyond the reader's 64 cells: tests/transfer_matrix_test.cpp reads them for now.
     const std::vector<std::string> wide{"dominoes-3x22.txt",    "dominoes-3x23-hole.txt",

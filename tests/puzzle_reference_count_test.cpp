@@ -161,6 +161,7 @@ TEST(PuzzleReferenceCountTest, SmallExamplesGiveTheirKnownCounts) {
         {"pentominoes-3x20.txt", 8, 2},
         // Found by this counter, and checked by nothing else yet.
         {"tetracubes-2x4x4.txt", 11120, 1390},
+        {"p-pentacubes-5x3x3.txt", 2448, 306},
         // Published: 240 up to rotation and reflection.
         {"soma-3x3x3-mirror.txt", 11520, 240},
     });
