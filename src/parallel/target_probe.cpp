@@ -29,8 +29,9 @@ constexpr int MinPaths = 16;
 constexpr std::size_t FirstWork = 200'000;
 constexpr std::size_t FewestWork = 300'000;
 // A search the first empty cell finishes in this time is not worth a probe of the other
-// rule: it would take longer than it could save.
-constexpr double TinySearchSeconds = 0.002;
+// rule, whose paths take some milliseconds (nine P pentacubes in 5 x 3 x 3: 2.4 ms of a
+// 5.7 ms count, which kept the first empty cell): it could seldom win them back.
+constexpr double TinySearchSeconds = 0.01;
 // The fewest-fits rule must be estimated this much faster to be chosen: its estimate is the
 // less certain one (its paths die more unevenly, and so it comes out low more often), and
 // the first empty cell's search is the one tuned longest.
