@@ -101,7 +101,8 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     const int cells = puzzle.box.cells();
     auto held = std::make_shared<BoardTables<Board>>(layout);
     const PuzzleTables<Board>* tables = &held->tables;
-    // Bit scans where no side of the box is below three cells (ScanTo).
+    // The scan for the target goes by bit scans, for pieces under four cells only where no
+    // side of the box is below three cells (ScanTo).
     const bool thick = std::min({puzzle.box.x, puzzle.box.y, puzzle.box.z}) >= 3;
     const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells() ? ScanBound::FourCells
                            : thick                                             ? ScanBound::OneCellByBits

@@ -463,7 +463,7 @@ void on_seed(const WorkPart& seed, F&& f) {
 template <typename F>
 void on_seed(const WorkPart& seed, F&& f) {
     if (seed.scan == ScanBound::FourCells)
-        on_seed<BuiltInScan>(seed, f);
+        on_seed<FourCellBitScan>(seed, f);
     else if (seed.scan == ScanBound::OneCell)
         on_seed<AnyPieceScan>(seed, f);
     else

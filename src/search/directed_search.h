@@ -36,23 +36,28 @@ enum class Direction { Descending, Ascending };
 // then at most that many cells are empty and every piece needs at least that many, so either
 // the first of them is the right target or no placement there fits. A bound below a puzzle's
 // smallest piece only tests a few more cells at the very end, so two bounds serve every
-// puzzle: the built-in pieces' four (for any puzzle whose pieces have four cells or more,
-// with the very search code of the built-in tables) and one.
+// puzzle: the built-in pieces' four (for any puzzle whose pieces have four cells or more)
+// and one.
 //
 // ByBits: whether the scan finds the target by bit scans over the board's words rather than
 // by testing one position after another; the two stop at the same position. The tests cost
 // nothing where their branches are foreseen, and the bit scans delay the table reads that
-// follow by some cycles: in a box of flat layers or a narrow tube the cells past a
-// placement are full or empty in a pattern the processor learns, in one of three cells or
-// more across they are not. Small pieces, --all, one core, medians of 5 to 7: trominoes in
-// 3 x 3 x 8 0.194 s by tests, 0.125 s by bit scans; dominoes in 3 x 22 0.044 s and
-// 0.053 s, trominoes in 2 x 66 0.164 s and 0.189 s, in 2 x 3 x 22 0.366 s and 0.403 s.
+// follow by some cycles. Where the pieces are small, in a box of flat layers or a narrow
+// tube, the cells past a placement are full or empty in a pattern the processor learns; in
+// one of three cells or more across, or with pieces of four cells or more, they are not.
+// --all, one core, medians of 5 to 7, by tests and by bit scans: trominoes in 3 x 3 x 8
+// 0.194 s and 0.125 s, Soma cubes 0.030 s and 0.024 s; dominoes in 3 x 22 0.044 s and
+// 0.053 s, trominoes in 2 x 66 0.164 s and 0.189 s, in 2 x 3 x 22 0.366 s and 0.403 s;
+// pentominoes in 6 x 10 0.414 s and 0.342 s, tetracubes in 2 x 4 x 4 0.0165 s and 0.0133 s,
+// heptominoes in 24 x 16 0.0213 s and 0.0205 s. The built-in pieces' own search (the
+// benchmark programs) keeps its tests.
 template <int MinCells, bool ByBits = false>
 struct ScanTo {
     static constexpr int min_cells() { return MinCells; }
     static constexpr bool by_bits() { return ByBits; }
 };
 using BuiltInScan = ScanTo<4>;
+using FourCellBitScan = ScanTo<4, true>;
 using AnyPieceScan = ScanTo<1>;
 using AnyPieceBitScan = ScanTo<1, true>;
 
