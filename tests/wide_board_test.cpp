@@ -15,6 +15,7 @@
 #include "board/wide_set.h"
 #include "parallel/packing_job.h"
 #include "puzzle/reference_count.h"
+#include "search/directed_search.h"
 #include "puzzle_support.h"
 #include "test_support.h"
 
@@ -304,6 +305,58 @@ TEST(WideBoardTest, APieceOfHundredsOfCellsHasRoomForItsHolePatterns) {
     const puzzle::Puzzle p = puzzle::examples::read_ok(text + '\n');
     EXPECT_EQ(engine_count(p, true, 2).total, 1U);
     EXPECT_EQ(engine_count(p, false, 2).total, 1U);
+}
+
+// Where a scan for the target stops, by the definition: the first empty position from start
+// on in scan order, not going past the bound (itself from the bound on).
+int scan_up(const Bits& full, int start, int bound) {
+    int s = start;
+    while (s < bound && full.test(static_cast<std::size_t>(s))) ++s;
+    return s;
+}
+int scan_down(const Bits& full, int start, int bound) {
+    int k = start;
+    while (k > bound && full.test(static_cast<std::size_t>(k))) --k;
+    return k;
+}
+
+// The bit scans (ScanTo's ByBits) and the tests stop where the definition does, on the full
+// board and in the late stage's word, both ways, both bounds, every width, from every start.
+template <typename Board, int MinCells>
+void expect_scans_stop_as_defined(test::SplitMix& random) {
+    using Bits1 = ScanTo<MinCells, true>;
+    using Tests = ScanTo<MinCells, false>;
+    using Up = SearchSide<Direction::Ascending, Bits1, Board>;
+    using Down = SearchSide<Direction::Descending, Bits1, Board>;
+    constexpr int Positions = board_positions<Board>;
+    for (int round = 0; round < 200; ++round) {
+        const Board board = BoardTraits<Board>::from_mask(random_mask(random));
+        const Bits full = bits_of(BoardTraits<Board>::mask(board));
+        for (int start = 0; start < Positions; ++start) {
+            const int up = scan_up(full, start, Positions - MinCells);
+            const int down = scan_down(full, start, MinCells - 1);
+            ASSERT_EQ((find_target<Direction::Ascending, Bits1>(board, start)), up) << start;
+            ASSERT_EQ((find_target<Direction::Ascending, Tests>(board, start)), up) << start;
+            ASSERT_EQ((find_target<Direction::Descending, Bits1>(board, start)), down) << start;
+            ASSERT_EQ((find_target<Direction::Descending, Tests>(board, start)), down) << start;
+            if (Up::in_half_stage(start)) {
+                ASSERT_EQ(Up::first_empty_half(Up::half(board), start), up) << start;
+            }
+            if (Down::in_half_stage(start)) {
+                ASSERT_EQ(Down::first_empty_half(Down::half(board), start), down) << start;
+            }
+        }
+    }
+}
+
+TEST(WideBoardTest, BitScansStopWhereTheScanByTestsStops) {
+    test::SplitMix random(0x5ca7);
+    expect_scans_stop_as_defined<CellSet, 1>(random);
+    expect_scans_stop_as_defined<CellSet, 4>(random);
+    expect_scans_stop_as_defined<WideSet<2>, 1>(random);
+    expect_scans_stop_as_defined<WideSet<2>, 4>(random);
+    expect_scans_stop_as_defined<WideSet<4>, 1>(random);
+    expect_scans_stop_as_defined<WideSet<8>, 4>(random);
 }
 
 // The polyominoes of one to five cells but the Y and Z pentominoes, 19 types, two of them with

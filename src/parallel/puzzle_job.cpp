@@ -138,9 +138,12 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     const int cells = puzzle.box.cells();
     auto held = std::make_shared<BoardTables<Board>>(layout);
     const PuzzleTables<Board>* tables = &held->tables;
-    const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells()
-                               ? ScanBound::FourCells
-                               : ScanBound::OneCell;
+    // The scan for the target goes by bit scans, for pieces under four cells only where no
+    // side of the box is below three cells (ScanTo).
+    const bool thick = std::min({puzzle.box.x, puzzle.box.y, puzzle.box.z}) >= 3;
+    const ScanBound scan = tables->smallest_piece() >= BuiltInScan::min_cells() ? ScanBound::FourCells
+                           : thick                                             ? ScanBound::OneCellByBits
+                                                                               : ScanBound::OneCell;
     // The fewest-fits rule searches on the descending side only.
     const TargetRule target =
         tables->chooses_cells() ? TargetRule::FewestFits : TargetRule::FirstEmpty;

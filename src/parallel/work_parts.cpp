@@ -508,9 +508,11 @@ void on_seed(const WorkPart& seed, F&& f) {
 template <typename F>
 void on_seed(const WorkPart& seed, F&& f) {
     if (seed.scan == ScanBound::FourCells)
-        on_seed<BuiltInScan>(seed, f);
-    else
+        on_seed<FourCellBitScan>(seed, f);
+    else if (seed.scan == ScanBound::OneCell)
         on_seed<AnyPieceScan>(seed, f);
+    else
+        on_seed<AnyPieceBitScan>(seed, f);
 }
 
 } // namespace

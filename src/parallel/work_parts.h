@@ -82,8 +82,9 @@ using AnyPieceSetNode =
 // item, to be searched in that item's direction from start. Searching every part of an
 // item finds exactly the packings of the item, since a part is one of the search's subtrees.
 // Which scan bound the part's searches use: the built-in pieces' (pieces of four cells or
-// more), or one cell, for puzzles with smaller pieces.
-enum class ScanBound : std::uint8_t { FourCells, OneCell };
+// more), by bit scans, or one cell, for puzzles with smaller pieces, by tests or in a box of
+// three cells or more across by bit scans (ScanTo, search/directed_search.h).
+enum class ScanBound : std::uint8_t { FourCells, OneCell, OneCellByBits };
 // Below the split, the target of each step: the first empty cell in scan order, or the
 // fewest-fits choice among a few cells (FewestFits, search/directed_search.h), which needs
 // the covering lists and the descending side.
@@ -206,14 +207,19 @@ void search_part(const WorkPart& part) {
                 full_search<Descending, Sink, ChosenTarget>(node, board, part.start);
             } else if (part.scan == ScanBound::FourCells) {
                 if (part.direction == Descending)
-                    full_search<Descending, Sink>(node, board, part.start);
+                    full_search<Descending, Sink, FourCellBitScan>(node, board, part.start);
                 else
-                    full_search<Ascending, Sink>(node, board, part.start);
-            } else {
+                    full_search<Ascending, Sink, FourCellBitScan>(node, board, part.start);
+            } else if (part.scan == ScanBound::OneCell) {
                 if (part.direction == Descending)
                     full_search<Descending, Sink, AnyPieceScan>(node, board, part.start);
                 else
                     full_search<Ascending, Sink, AnyPieceScan>(node, board, part.start);
+            } else {
+                if (part.direction == Descending)
+                    full_search<Descending, Sink, AnyPieceBitScan>(node, board, part.start);
+                else
+                    full_search<Ascending, Sink, AnyPieceBitScan>(node, board, part.start);
             }
         });
 }

@@ -36,14 +36,30 @@ enum class Direction { Descending, Ascending };
 // then at most that many cells are empty and every piece needs at least that many, so either
 // the first of them is the right target or no placement there fits. A bound below a puzzle's
 // smallest piece only tests a few more cells at the very end, so two bounds serve every
-// puzzle: the built-in pieces' four (for any puzzle whose pieces have four cells or more,
-// with the very search code of the built-in tables) and one.
-template <int MinCells>
+// puzzle: the built-in pieces' four (for any puzzle whose pieces have four cells or more)
+// and one.
+//
+// ByBits: whether the scan finds the target by bit scans over the board's words rather than
+// by testing one position after another; the two stop at the same position. The tests cost
+// nothing where their branches are foreseen, and the bit scans delay the table reads that
+// follow by some cycles. Where the pieces are small, in a box of flat layers or a narrow
+// tube, the cells past a placement are full or empty in a pattern the processor learns; in
+// one of three cells or more across, or with pieces of four cells or more, they are not.
+// --all, one core, medians of 5 to 7, by tests and by bit scans: trominoes in 3 x 3 x 8
+// 0.194 s and 0.125 s, Soma cubes 0.030 s and 0.024 s; dominoes in 3 x 22 0.044 s and
+// 0.053 s, trominoes in 2 x 66 0.164 s and 0.189 s, in 2 x 3 x 22 0.366 s and 0.403 s;
+// pentominoes in 6 x 10 0.414 s and 0.342 s, tetracubes in 2 x 4 x 4 0.0165 s and 0.0133 s,
+// heptominoes in 24 x 16 0.0213 s and 0.0205 s. The built-in pieces' own search (the
+// benchmark programs) keeps its tests.
+template <int MinCells, bool ByBits = false>
 struct ScanTo {
     static constexpr int min_cells() { return MinCells; }
+    static constexpr bool by_bits() { return ByBits; }
 };
 using BuiltInScan = ScanTo<4>;
+using FourCellBitScan = ScanTo<4, true>;
 using AnyPieceScan = ScanTo<1>;
+using AnyPieceBitScan = ScanTo<1, true>;
 
 // The other target rule, in the scan bound's place: the target is whichever has the fewest
 // fitting placements of the pieces of one copy left and up to Candidates cells (the first
@@ -72,6 +88,25 @@ struct FewestFits {
 template <typename Scan>
 inline constexpr bool chooses_target = requires { Scan::candidates(); };
 
+// Word i of a board, bit b of it position 64 i + b.
+[[gnu::always_inline]] inline std::uint64_t word_of(CellSet board, std::size_t) {
+    return board.bits();
+}
+template <int Words>
+[[gnu::always_inline]] inline std::uint64_t word_of(const WideSet<Words>& board, std::size_t i) {
+    return board.w[i];
+}
+
+// Whether the scan for the target goes by bit scans (ScanTo; a rule that chooses its
+// target does not scan).
+template <typename Scan>
+inline constexpr bool scans_by_bits = [] {
+    if constexpr (requires { Scan::by_bits(); })
+        return Scan::by_bits();
+    else
+        return false;
+}();
+
 // A search side on a board of one width: the built-in box and every puzzle of up to 64
 // cells have one word (CellSet), larger puzzles 2, 4 or 8 (board/wide_set.h). Every function
 // below is written once and instantiated per width, as per direction and scan bound; the
@@ -86,6 +121,25 @@ struct SearchSide<Direction::Descending, Scan, Board> {
     // Cells 0..3 are never tested for the built-in pieces.
     static constexpr bool may_scan(int k) { return k > Scan::min_cells() - 1; }
     static constexpr bool in_half_stage(int k) { return k <= LastLowCell; }
+    // Where the scan from k down stops, by bit scans (scans_by_bits): the first empty
+    // position above the bound, else the bound; k itself from the bound down. In a
+    // half-stage word bit b is position b.
+    static constexpr int Bound = Scan::min_cells() - 1;
+    static int first_empty_half(HalfSet half, int k) {
+        if (k <= Bound) return k;
+        const HalfSet empty = ~half & (FullHalf >> (HalfBits - 1 - k));
+        const int found = empty == 0 ? -1 : HalfBits - 1 - std::countl_zero(empty);
+        return found > Bound ? found : Bound;
+    }
+    static int first_empty(const Board& board, int k) {
+        if (k <= Bound) return k;
+        auto i = static_cast<std::size_t>(k / WordBits);
+        std::uint64_t empty = ~word_of(board, i) & (~std::uint64_t{0} >> (WordBits - 1 - k % WordBits));
+        while (empty == 0 && i-- > 0) empty = ~word_of(board, i);
+        if (empty == 0) return Bound;
+        const int found = static_cast<int>(i) * WordBits + WordBits - 1 - std::countl_zero(empty);
+        return found > Bound ? found : Bound;
+    }
     static constexpr HalfSet half(Board b) { return BoardTraits<Board>::low_half(b); }
     static constexpr Board half_as_cells(HalfSet h) { return BoardTraits<Board>::from_low_half(h); }
     static const BasicPlacement<Board>* placements(const Table& t, std::size_t k) {
@@ -105,6 +159,26 @@ struct SearchSide<Direction::Ascending, Scan, Board> {
     // the built-in pieces, by the mirror argument: a shifted board always ends at its last bit.
     static constexpr bool may_scan(int s) { return s < Positions - Scan::min_cells(); }
     static constexpr bool in_half_stage(int s) { return s >= Positions - HalfBits; }
+    // Where the scan from s up stops, by bit scans (scans_by_bits): the first empty position
+    // below the bound, else the bound; s itself from the bound up. In a half-stage word bit
+    // b is position Positions - 32 + b.
+    static constexpr int Bound = Positions - Scan::min_cells();
+    static int first_empty_half(HalfSet half, int s) {
+        if (s >= Bound) return s;
+        constexpr int First = Positions - HalfBits;
+        const int found = First + std::countr_zero(~half & (FullHalf << (s - First)));
+        return found < Bound ? found : Bound;
+    }
+    static int first_empty(const Board& board, int s) {
+        if (s >= Bound) return s;
+        constexpr auto Words = static_cast<std::size_t>(Positions / WordBits);
+        auto i = static_cast<std::size_t>(s / WordBits);
+        std::uint64_t empty = ~word_of(board, i) & (~std::uint64_t{0} << (s % WordBits));
+        while (empty == 0 && ++i < Words) empty = ~word_of(board, i);
+        if (empty == 0) return Bound;
+        const int found = static_cast<int>(i) * WordBits + std::countr_zero(empty);
+        return found < Bound ? found : Bound;
+    }
     static constexpr HalfSet half(Board b) { return BoardTraits<Board>::high_half(b); }
     static constexpr Board half_as_cells(HalfSet h) { return BoardTraits<Board>::from_high_half(h); }
     static const BasicPlacement<Board>* placements(const Table& t, std::size_t s) {
@@ -199,16 +273,22 @@ void half_search(Node node, HalfSet half, int start) {
         if (half == FullHalf) Sink::solution();
         return;
     }
-    // 2. Target: the first empty position from start on, by table lookup, not by shift.
+    // 2. Target: the first empty position from start on, by table lookup, not by shift (or
+    // by bit scans, scans_by_bits).
     int k = start;
-    while (Side::may_scan(k) && is_full_half<BoardOf<Node>>(half, k)) k += Side::Step;
+    if constexpr (scans_by_bits<Scan>)
+        k = Side::first_empty_half(half, k);
+    else
+        while (Side::may_scan(k) && is_full_half<BoardOf<Node>>(half, k)) k += Side::Step;
     half_stage<D, Sink, Scan, Node>(node, half, k);
 }
 
-// The first empty position from start on in scan order, by table lookup, not by shift.
+// The first empty position from start on in scan order, by table lookup, not by shift (or by
+// bit scans, scans_by_bits).
 template <Direction D, typename Scan = BuiltInScan, typename Board = CellSet>
 [[gnu::always_inline]] inline int find_target(const Board& board, int start) {
     using Side = SearchSide<D, Scan, Board>;
+    if constexpr (scans_by_bits<Scan>) return Side::first_empty(board, start);
     int k = start;
     while (Side::may_scan(k) && is_full(board, k)) k += Side::Step;
     return k;
