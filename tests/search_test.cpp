@@ -520,6 +520,7 @@ TEST(SearchEdges, PlacementThatWallsInACellIsSkipped) {
 // of item 37 at cell 43), in the work list's order: by their cells, read from the lowest.
 // They are among the few that either direction finishes in about a second.
 TEST(SearchDirections, WorkItemsOfThePivotCountTheirPackingsBothWays) {
+    CUBEPACK_ONE_THREAD_TEST();
     constexpr int pivot = 10;
     std::vector<std::uint64_t> items = placement_list(pivot);
     std::sort(items.begin(), items.end(),

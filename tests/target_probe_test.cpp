@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitized_build.h"
 #include "parallel/packing_job.h"
 #include "parallel/puzzle_job.h"
 #include "puzzle_support.h"
@@ -45,6 +46,7 @@ const std::vector<RuleCase> RuleCases{
 };
 
 TEST(TargetProbe, ChoosesTheRuleThatMeasuredFaster) {
+    CUBEPACK_ONE_THREAD_TEST();
     for (const RuleCase& c : RuleCases) {
         SCOPED_TRACE(c.puzzle);
         const TargetChoice choice = chosen(read_case(c.puzzle));
@@ -60,6 +62,7 @@ TEST(TargetProbe, ChoosesTheRuleThatMeasuredFaster) {
 // The probe is seeded by the normal form alone: the same estimates to the last bit whatever
 // the run, the counting method, or the file's order and turn of the pieces and the box.
 TEST(TargetProbe, SameChoiceOnEveryRunMethodAndFile) {
+    CUBEPACK_ONE_THREAD_TEST();
     const std::string y = "box 5 5 4\npiece Y 20 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n";
     const std::string turned = "box 4 5 5\npiece Y 20 : 0,0,0 0,1,0 0,2,0 0,3,0 0,1,1\n";
     const TargetChoice first = chosen(read_case(y));

@@ -95,6 +95,7 @@ TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
 // The parts of an item are its search's subtrees: their counts add up to the item's count,
 // in both directions, split coarsely and as finely as the split goes.
 TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
+    CUBEPACK_ONE_THREAD_TEST();
     for (const Direction d : {Direction::Ascending, Direction::Descending}) {
         const std::uint32_t item = cheapest_item(d);
         ItemCounter.value = 0;
