@@ -350,7 +350,7 @@ void expect_scans_stop_as_defined(test::SplitMix& random) {
 }
 
 TEST(WideBoardTest, BitScansStopWhereTheScanByTestsStops) {
-    test::SplitMix random(0x5ca7);
+    test::SplitMix random{0x5ca7};
     expect_scans_stop_as_defined<CellSet, 1>(random);
     expect_scans_stop_as_defined<CellSet, 4>(random);
     expect_scans_stop_as_defined<WideSet<2>, 1>(random);
