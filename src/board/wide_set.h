@@ -186,6 +186,8 @@ struct BoardTraits<CellSet> {
     static constexpr int count(CellSet s) { return std::popcount(s.bits()); }
     static constexpr BoardMask mask(CellSet s) { return BoardMask(s.bits()); }
     static constexpr CellSet from_mask(const BoardMask& m) { return CellSet::from_bits(m.w[0]); }
+    // Word i of the board (bit b of it is position 64 i + b): the one word.
+    static constexpr std::uint64_t word(CellSet s, std::size_t) { return s.bits(); }
 };
 
 template <int W>
@@ -211,6 +213,7 @@ struct BoardTraits<WideSet<W>> {
     static constexpr int count(const Set& s) { return s.count(); }
     static constexpr BoardMask mask(const Set& s) { return s.template resized<MaxBoardWords>(); }
     static constexpr Set from_mask(const BoardMask& m) { return m.template resized<Words>(); }
+    static constexpr std::uint64_t word(const Set& s, std::size_t i) { return s.w[i]; }
 };
 
 template <typename Board>

@@ -88,14 +88,6 @@ struct FewestFits {
 template <typename Scan>
 inline constexpr bool chooses_target = requires { Scan::candidates(); };
 
-// Word i of a board, bit b of it position 64 i + b.
-[[gnu::always_inline]] inline std::uint64_t word_of(CellSet board, std::size_t) {
-    return board.bits();
-}
-template <int Words>
-[[gnu::always_inline]] inline std::uint64_t word_of(const WideSet<Words>& board, std::size_t i) {
-    return board.w[i];
-}
 
 // Whether the scan for the target goes by bit scans (ScanTo; a rule that chooses its
 // target does not scan).
@@ -134,8 +126,9 @@ struct SearchSide<Direction::Descending, Scan, Board> {
     static int first_empty(const Board& board, int k) {
         if (k <= Bound) return k;
         auto i = static_cast<std::size_t>(k / WordBits);
-        std::uint64_t empty = ~word_of(board, i) & (~std::uint64_t{0} >> (WordBits - 1 - k % WordBits));
-        while (empty == 0 && i-- > 0) empty = ~word_of(board, i);
+        using Traits = BoardTraits<Board>;
+        std::uint64_t empty = ~Traits::word(board, i) & (~std::uint64_t{0} >> (WordBits - 1 - k % WordBits));
+        while (empty == 0 && i-- > 0) empty = ~Traits::word(board, i);
         if (empty == 0) return Bound;
         const int found = static_cast<int>(i) * WordBits + WordBits - 1 - std::countl_zero(empty);
         return found > Bound ? found : Bound;
@@ -173,8 +166,9 @@ struct SearchSide<Direction::Ascending, Scan, Board> {
         if (s >= Bound) return s;
         constexpr auto Words = static_cast<std::size_t>(Positions / WordBits);
         auto i = static_cast<std::size_t>(s / WordBits);
-        std::uint64_t empty = ~word_of(board, i) & (~std::uint64_t{0} << (s % WordBits));
-        while (empty == 0 && ++i < Words) empty = ~word_of(board, i);
+        using Traits = BoardTraits<Board>;
+        std::uint64_t empty = ~Traits::word(board, i) & (~std::uint64_t{0} << (s % WordBits));
+        while (empty == 0 && ++i < Words) empty = ~Traits::word(board, i);
         if (empty == 0) return Bound;
         const int found = static_cast<int>(i) * WordBits + std::countr_zero(empty);
         return found < Bound ? found : Bound;
