@@ -81,7 +81,8 @@ TEST(BuiltInOutput, ChecksValidInvalidAndRepeatedLines) {
 // A journal names the job by its fingerprint and part count, and records each part by its
 // number: a journal written before must still fit the job (until the job format changes, when
 // the file's version refuses it; 2: the cells of a puzzle file are numbered the engine's way;
-// 3: the split goes down by estimated work).
+// 3: the split goes down by estimated work; 5: a small seed's work is counted, not probed,
+// which leaves this job's parts as they were).
 TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::string path = scratch_path("journal");
     const ChildRun run = run_cubepack({"count", "--items", "1", "-j", "2", "--journal", path});
@@ -89,8 +90,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 4 fingerprint=440f0cd1d6af7fd0 parts=3561 "
-                        "method=symmetry-piece group=4 shard=0/1 #87bad2e0");
+    EXPECT_EQ(lines[0], "cubepack-journal 5 fingerprint=d45732cf85069e02 parts=3561 "
+                        "method=symmetry-piece group=4 shard=0/1 #572b8d84");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;

@@ -145,6 +145,28 @@ std::uint64_t probe(Node node, const BoardOf<Node>& board, int start, ProbeRando
     return saturating_add(1, saturating_mul(n, below));
 }
 
+// The nodes below a board that probe estimates (the fits on the full board; a board with no
+// piece left or no fit is one node), counted by walking them all into nodes: false once
+// they are more than budget. A board whose search is that small costs less to walk whole
+// than to probe, and its estimate is then exact.
+template <Direction D, typename Scan, typename Node>
+bool walk_nodes(Node node, const BoardOf<Node>& board, int start, std::uint64_t& nodes,
+                std::uint64_t budget) {
+    using Board = BoardOf<Node>;
+    if (++nodes > budget) return false;
+    if (no_piece_left(node)) return true;
+    const int k = find_target<D, Scan>(board, start);
+    bool within = true;
+    for_each_fit<D>(node, board, k,
+                    [&](const BasicPieceTable<Board>&, Node child, Board b,
+                        const BasicPlacement<Board>& p) {
+                        // A counting node's child holds while the walk stands on its fit.
+                        if (within)
+                            within = walk_nodes<D, Scan, Node>(child, b, p.hint, nodes, budget);
+                    });
+    return within;
+}
+
 // Strata at a board's first step per probe asked for: the fits there are cut into this many
 // runs in their walk order, and each run sends one probe down one fit of it. Taking every
 // run's share of the fits lowers the spread that Knuth's probes have most at their first
@@ -202,6 +224,27 @@ std::uint64_t estimate(Node node, const BoardOf<Node>& board, int start, std::ui
 // the threshold, so a job of few items probes each more, while one of many small items
 // spends little on them.
 constexpr std::uint32_t SeedProbes = 256;
+
+// A seed's search is first walked whole, up to this many nodes per stratum of its probes,
+// and where the walk ends in time the seed's work is known exactly and needs no probe. A
+// probe's path costs about a walk's node per step, and takes more than two, so a walk that
+// goes past its budget costs less than the probes. The dominoes in 2 x 2 x 3 (105 nodes)
+// were probed by 512 paths, three quarters of the program's work on them: in all 0.12 ms,
+// now 0.08 ms (one core, medians of 5). Eight nodes per stratum cost the P-pentacubes and
+// the heptominoes 3 to 5 %, whose seeds are far larger; two cost them nothing measurable.
+constexpr std::uint64_t WalkNodesPerStratum = 2;
+
+// The seed's estimate: its walk's nodes where the walk ends within the budget that its
+// probes give, else its probes' estimate.
+template <Direction D, typename Scan, typename Node>
+std::uint64_t seed_estimate(Node node, const BoardOf<Node>& board, int start, std::uint32_t item,
+                            std::uint32_t probes) {
+    std::uint64_t nodes = 0;
+    const std::uint64_t budget =
+        std::uint64_t{std::max<std::uint32_t>(probes, 1)} * StrataPerProbe * WalkNodesPerStratum;
+    if (walk_nodes<D, Scan, Node>(node, board, start, nodes, budget)) return nodes;
+    return estimate<D, Scan, Node>(node, board, start, item, probes);
+}
 
 // A board estimated above 1/RecheckShare of the threshold is probed RecheckProbeFactor
 // times as often again before it is kept as one part.
@@ -415,7 +458,7 @@ struct Splitter {
                     [&](const BasicPieceTable<Board>&, Node child, const Board& b, int start,
                         const Board&) {
                         efforts.push_back(
-                            estimate<D, Scan, Node>(child, b, start, seed.item, probes));
+                            seed_estimate<D, Scan, Node>(child, b, start, seed.item, probes));
                     });
         return efforts;
     }
@@ -523,7 +566,9 @@ std::string split_rule_text(const SplitRule& rule, bool classes) {
            std::to_string(rule.probes) + " as " + std::to_string(StrataPerProbe) +
            " strata each at the first step (seeds " + std::to_string(SeedProbes) + " in all" +
            ", near the threshold x" + std::to_string(RecheckProbeFactor) + " from 1/" +
-           std::to_string(RecheckShare) + "), min work " + std::to_string(rule.min_work) +
+           std::to_string(RecheckShare) + "), a seed walked whole up to " +
+           std::to_string(WalkNodesPerStratum) + " nodes per stratum, min work " +
+           std::to_string(rule.min_work) +
            ", first steps " + std::to_string(rule.first_steps) + " in a job above parts x min work";
 }
 
@@ -542,7 +587,7 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
         const WorkPart& seed = seeds[i];
         on_seed(seed, [&]<Direction D, typename Scan>(auto node, const auto& board) {
             if (classes == nullptr) {
-                seed_effort.push_back(estimate<D, Scan, decltype(node)>(
+                seed_effort.push_back(seed_estimate<D, Scan, decltype(node)>(
                     node, board, seed.start, seed.item, seed_probes));
             } else {
                 // The seed's work is that of the kept placements only: the probes are shared
