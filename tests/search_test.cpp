@@ -545,14 +545,43 @@ unsigned usable_cpus() {
 }
 
 // The whole count once more by the plain route, with each piece's placements bucketed by
-// their lowest cell so that it finishes in minutes; the items run on every usable CPU.
+// their lowest cell and a branch dropped as soon as a placement walls in an empty cell (all
+// its face neighbours full: no piece has one cube), so that it finishes in a minute or two;
+// the items run on every usable CPU.
 TEST(PlainCounterSlow, CountsTheWholeBoxAsTheSearchesDo) {
     constexpr int pivot = 10;
-    std::array<std::array<std::vector<std::uint64_t>, CellCount>, PieceCount> by_lowest;
+    // Each cell's face neighbours, from the numbering alone.
+    std::array<std::uint64_t, CellCount> around{};
+    for (int z = 0; z < BoxZ; ++z)
+        for (int y = 0; y < BoxY; ++y)
+            for (int x = 0; x < BoxX; ++x) {
+                std::uint64_t& a = around[static_cast<std::size_t>(cell_index(x, y, z))];
+                const auto add = [&a](int nx, int ny, int nz) {
+                    if (nx >= 0 && nx < BoxX && ny >= 0 && ny < BoxY && nz >= 0 && nz < BoxZ)
+                        a |= std::uint64_t{1} << cell_index(nx, ny, nz);
+                };
+                add(x - 1, y, z), add(x + 1, y, z), add(x, y - 1, z), add(x, y + 1, z);
+                add(x, y, z - 1), add(x, y, z + 1);
+            }
+    struct Placed {
+        std::uint64_t cells;
+        std::uint64_t beside; // the cells next to it, not its own
+    };
+    std::array<std::array<std::vector<Placed>, CellCount>, PieceCount> by_lowest;
     for (int k = 0; k < PieceCount; ++k)
-        for (std::uint64_t p : reference().list(k))
+        for (std::uint64_t p : reference().list(k)) {
+            std::uint64_t beside = 0;
+            for (std::uint64_t rest = p; rest != 0; rest &= rest - 1)
+                beside |= around[static_cast<std::size_t>(std::countr_zero(rest))];
             by_lowest[static_cast<std::size_t>(k)][static_cast<std::size_t>(std::countr_zero(p))]
-                .push_back(p);
+                .push_back({p, beside & ~p});
+        }
+    const auto walls_in = [&](std::uint64_t board, std::uint64_t beside) {
+        for (std::uint64_t empty = beside & ~board; empty != 0; empty &= empty - 1)
+            if ((around[static_cast<std::size_t>(std::countr_zero(empty))] & ~board) == 0)
+                return true;
+        return false;
+    };
     const auto count = [&](auto& self, std::uint64_t board,
                            std::uint32_t remaining) -> std::uint64_t {
         if (remaining == 0) return board == FullBoxBits ? 1 : 0;
@@ -560,8 +589,9 @@ TEST(PlainCounterSlow, CountsTheWholeBoxAsTheSearchesDo) {
         std::uint64_t total = 0;
         for (int k = 0; k < PieceCount; ++k)
             if ((remaining >> k & 1U) != 0)
-                for (std::uint64_t p : by_lowest[static_cast<std::size_t>(k)][target])
-                    if ((p & board) == 0) total += self(self, board | p, remaining & ~(1U << k));
+                for (const Placed& p : by_lowest[static_cast<std::size_t>(k)][target])
+                    if ((p.cells & board) == 0 && !walls_in(board | p.cells, p.beside))
+                        total += self(self, board | p.cells, remaining & ~(1U << k));
         return total;
     };
     const std::vector<std::uint64_t>& items = reference().list(pivot);
