@@ -89,8 +89,8 @@ TEST(BuiltInOutput, RecordsTheSameJournal) {
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::remove(path.c_str());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "cubepack-journal 4 fingerprint=440f0cd1d6af7fd0 parts=3561 "
-                        "method=symmetry-piece group=4 shard=0/1 #87bad2e0");
+    EXPECT_EQ(lines[0], "cubepack-journal 5 fingerprint=dd6549bb06fef669 parts=3561 "
+                        "method=symmetry-piece group=4 shard=0/1 #996fddd7");
     // The parts finish in any order; each one's line is the same. The last line holds the
     // run's time.
     std::vector<std::string> parts;

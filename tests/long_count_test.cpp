@@ -449,16 +449,16 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          ": not a cubepack shard result"},
         {"format", edited("cubepack-shard-result", "other"), ": not a cubepack shard result"},
-        {"version", edited("\"version\": 4", "\"version\": 5"),
-         ": version: 5; this program reads version 4"},
-        {"older", edited("\"version\": 4", "\"version\": 1"),
+        {"version", edited("\"version\": 5", "\"version\": 6"),
+         ": version: 6; this program reads version 5"},
+        {"older", edited("\"version\": 5", "\"version\": 1"),
          ": version: 1, written before shard results carried checksums; this program reads "
-         "version 4 (merge the shard's journal, or count the shard again)"},
-        {"older split", edited("\"version\": 4", "\"version\": 2"),
-         ": version: 2, of an older split into other parts; this program reads version 4 "
+         "version 5 (merge the shard's journal, or count the shard again)"},
+        {"older split", edited("\"version\": 5", "\"version\": 2"),
+         ": version: 2, of an older split into other parts; this program reads version 5 "
          "(count the shard again)"},
-        {"last split", edited("\"version\": 4", "\"version\": 3"),
-         ": version: 3, of an older split into other parts; this program reads version 4 "
+        {"last split", edited("\"version\": 5", "\"version\": 4"),
+         ": version: 4, of an older split into other parts; this program reads version 5 "
          "(count the shard again)"},
         {"fingerprint", edited("00000000000000aa", "AA"), ": fingerprint: not 16 lowercase hex"},
         {"method", edited("symmetry-piece", "guess"), ": unknown method 'guess'"},
@@ -492,12 +492,12 @@ TEST_F(MergeInputTest, FilesThatAreNoResultsAreNamed) {
         {"journal long", header + std::string(5000, 'p') + "\n", ":2: a line of more than 2048"},
         {"journal workers", header + journal::run_line({1.0, journal::MaxWorkers + 1}) + p1,
          ":2: bad worker count"},
-        {"journal header", "cubepack-journal 4 parts=4 #00000000\n", ":1: damaged header: "},
+        {"journal header", "cubepack-journal 5 parts=4 #00000000\n", ":1: damaged header: "},
         // The header an older build wrote, checksum and all.
         {"old journal",
          "cubepack-journal 1 fingerprint=7c77bc65f60fb1b0 parts=594 method=symmetry-piece "
          "group=4 shard=0/1 #fdeacb07\n",
-         ":1: journal format 1, this program writes 4: another cubepack's journal"},
+         ":1: journal format 1, this program writes 5: another cubepack's journal"},
         {"journal no workers", header + journal::run_line({1.0, 0}) + p1, ":2: bad worker count"},
         {"journal few fixed",
          journal::header_line({{0xaaULL, 4, "burnside", 4}, {0, 1}}) +

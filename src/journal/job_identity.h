@@ -17,8 +17,10 @@ namespace cubepack::journal {
 // The journal's and the shard result's versions are raised with it, so that their first
 // check names the reason. 2: a puzzle is counted turned into the engine's orientation. 3: the
 // split goes down by estimated work, branching on the piece or cell with the fewest fits.
-// 4: the estimates take strata of the first step's fits, so the parts are others.
-inline constexpr std::uint32_t JobFormatVersion = 4;
+// 4: the estimates take strata of the first step's fits, so the parts are others. 5: pieces
+// of one copy that fit one place only are put down first and the rest is split in a box of
+// its own, so such a puzzle's parts are others.
+inline constexpr std::uint32_t JobFormatVersion = 5;
 
 // Bounds on what a result file may claim, so that reading one stays small: the rotations of a
 // cube, 24, are the most any box has, and the finest split of any job is far below 2^24 parts.

@@ -20,7 +20,7 @@ namespace cubepack::journal {
 
 // Raised with the layout of the lines and with JobFormatVersion: a journal of an older build
 // is refused by its first word, never resumed into the wrong parts.
-inline constexpr int JournalFileVersion = 4;
+inline constexpr int JournalFileVersion = 5;
 inline constexpr std::string_view JournalMagic = "cubepack-journal";
 // The longest line a journal ever holds, a part line of a group of MaxGroupOrder with every
 // count at 20 digits, has 1029 bytes (48 maps, counted up to reflection).

@@ -159,8 +159,9 @@ ShardResult parse_shard_result(std::string_view text, const std::string& name) {
             fields.whole("version", std::numeric_limits<std::uint32_t>::max());
         version != static_cast<std::uint64_t>(ShardResultVersion)) {
         // Version 1 had no seals, but its shard's journal may be of this split; versions 2
-        // and 3 are of older splits, whose parts are other parts.
-        const bool older_split = version == 2 || version == 3;
+        // to 4 are of older splits, whose parts are other parts (4: before forced pieces were
+        // put down first).
+        const bool older_split = version >= 2 && version < ShardResultVersion;
         fields.fail("version",
                     std::to_string(version) +
                         (version == 1    ? ", written before shard results carried checksums; "

@@ -27,7 +27,7 @@ namespace cubepack::journal {
 inline constexpr std::string_view ShardResultFormat = "cubepack-shard-result";
 // Raised with the layout of the file and with JobFormatVersion: a result of an older build is
 // refused by its version, never merged into the wrong parts.
-inline constexpr int ShardResultVersion = 4;
+inline constexpr int ShardResultVersion = 5;
 // A result of the finest split of a large job stays well below this; the reader refuses more.
 inline constexpr std::uint64_t MaxShardResultBytes = std::uint64_t{64} << 20;
 
