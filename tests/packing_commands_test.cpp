@@ -297,16 +297,17 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
 // strip of dominoes, 2 across and 5 along the drawing's short side, is turned once for the
 // whole and once more for the rest: F(6) = 8 tilings, no rotation but the identity.
 TEST(CheckCommand, TakesTheLinesOfAJobWhosePiecesOfOnePlaceGoFirst) {
-    const std::string puzzle = write_scratch("forced.txt", "shape 9 6 1\n"
-                                                           "xx.......\n"
-                                                           "xx..x....\n"
-                                                           "xx.xxx...\n"
-                                                           "xx..x.x..\n"
-                                                           "xx....x..\n"
-                                                           "......xxx\n"
-                                                           "piece X : 1,0,0 0,1,0 1,1,0 2,1,0 1,2,0\n"
-                                                           "piece V : 0,0,0 1,0,0 2,0,0 0,1,0 0,2,0\n"
-                                                           "piece d 5 : 0,0,0 1,0,0\n");
+    const std::string puzzle = write_scratch("forced.txt",
+                                             "shape 9 6 1\n"
+                                             "xx.......\n"
+                                             "xx..x....\n"
+                                             "xx.xxx...\n"
+                                             "xx..x.x..\n"
+                                             "xx....x..\n"
+                                             "......xxx\n"
+                                             "piece X : 1,0,0 0,1,0 1,1,0 2,1,0 1,2,0\n"
+                                             "piece V : 0,0,0 1,0,0 2,0,0 0,1,0 0,2,0\n"
+                                             "piece d 5 : 0,0,0 1,0,0\n");
     const ChildRun info = run_cubepack({"info", "--puzzle", puzzle});
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("engine        2 x 5 x 1"), std::string::npos) << info.out;

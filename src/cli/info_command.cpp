@@ -116,8 +116,10 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
                           {"placements", job.placements[job_type[t]]},
                           {"filed_placements", job.filed_placements[job_type[t]]}});
     }
+    // A job of the rest numbers the cells of the rest's box.
+    const auto& rest = job.engine_sides;
     const puzzle::BoxSize engine_box =
-        job.forced_pieces != 0 ? puzzle::BoxSize{job.engine_sides[0], job.engine_sides[1], job.engine_sides[2]}
+        job.forced_pieces != 0 ? puzzle::BoxSize{rest[0], rest[1], rest[2]}
         : scope.as_filed || scope.puzzle == nullptr
             ? given.box
             : puzzle::turned_box(puzzle::engine_turn(given), given.box);

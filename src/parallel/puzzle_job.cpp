@@ -341,16 +341,19 @@ struct ForcedRest {
 
 // Contract: normal is a puzzle's normal form. The rest where it is worth searching instead of
 // the puzzle: some piece is forced and some piece is not, and the count of the rest is the
-// puzzle's. So the rest is taken only where the puzzle's counting group is the identity alone
-// (the rest, counted under the identity, may have maps of its own that would count less), its
+// puzzle's. So the rest is taken only where the puzzle's counting group is the identity alone,
+// under which the rest is counted too (its own box may have maps that the whole has not), its
 // pieces turn in every way (one-sided pieces turn about the box's flat axis, which a smaller
 // box may not keep), and the file names no pivot or symmetry piece. A piece of one copy that
-// fits nowhere leaves the puzzle to the search, which finds no packing.
+// fits nowhere leaves the puzzle to the search, which finds no packing. The rest's split is
+// the job's, so this choice belongs to the job's identity: a change to it may move some
+// puzzle's parts and needs the job format's version raised (journal/job_identity.h).
 //
 // Measured on the heptominoes in 24 x 16 (21 pieces each forced into its own pocket, 24
 // dominoes in a 2 x 24 strip), count -j 1 --all: the search of the strip on a board of
 // eight words took 109 M of 164 M instructions, the tables and the split of the 384-cell box
-// 44 M more; the strip alone is one word, its tables and split a few KiB.
+// 44 M more; the strip alone is one word, its tables 19 KiB: 0.0141 s to 0.0021 s in all
+// (one core, medians of 7, alternating with the build before).
 std::optional<ForcedRest> forced_rest(const puzzle::Puzzle& normal) {
     if (normal.rules.one_sided || normal.pivot || normal.symmetry) return std::nullopt;
     const std::vector<puzzle::Rotation> turns = puzzle::piece_turns(normal);
@@ -423,7 +426,8 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
             std::vector<int> normal_type;
             for (const int t : inner.order) {
                 normal_type.push_back(f->kept[static_cast<std::size_t>(t)]);
-                rest_characters.push_back(in_normal_order[static_cast<std::size_t>(normal_type.back())]);
+                rest_characters.push_back(
+                    in_normal_order[static_cast<std::size_t>(normal_type.back())]);
             }
             PackingJob job = job_of(inner.puzzle, puzzle::piece_turns(inner.puzzle),
                                     std::move(rest_characters), scope, true);
