@@ -223,10 +223,12 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
 //
 // identity_group: count under the identity alone, whatever maps take the box onto itself:
 // the rest of a puzzle whose forced pieces are down (forced_rest) may have maps that the
-// whole puzzle has not.
+// whole puzzle has not. placed: each type's placements by the turns given, where the caller
+// has them already; empty: found here.
 PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation> turn_order,
                   std::vector<std::string> characters, const JobScope& scope,
-                  bool identity_group = false) {
+                  bool identity_group = false,
+                  std::vector<std::vector<puzzle::CellMask>> placed = {}) {
     PackingJob job;
     const int cells = puzzle.box.cells();
     PuzzleLayout layout;
@@ -237,7 +239,9 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     for (const puzzle::PieceType& p : puzzle.pieces) {
         PieceTypePlacements t;
         t.copies = p.copies;
-        t.placements = puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order);
+        t.placements = placed.empty()
+                           ? puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order)
+                           : std::move(placed[layout.types.size()]);
         layout.types.push_back(std::move(t));
     }
     std::vector<puzzle::BoxRotation> group = puzzle::rotation_group(puzzle);
@@ -354,24 +358,34 @@ struct ForcedRest {
 // eight words took 109 M of 164 M instructions, the tables and the split of the 384-cell box
 // 44 M more; the strip alone is one word, its tables 19 KiB: 0.0141 s to 0.0021 s in all
 // (one core, medians of 7, alternating with the build before).
-std::optional<ForcedRest> forced_rest(const puzzle::Puzzle& normal) {
+std::optional<ForcedRest> forced_rest(const puzzle::Puzzle& normal,
+                                      std::span<const std::vector<puzzle::CellMask>> placed) {
     if (normal.rules.one_sided || normal.pivot || normal.symmetry) return std::nullopt;
-    const std::vector<puzzle::Rotation> turns = puzzle::piece_turns(normal);
     const std::size_t types = normal.pieces.size();
+    // In the whole target a forced piece has one placement: most puzzles have none.
+    bool some = false;
+    for (std::size_t t = 0; t < types; ++t)
+        some = some || (normal.pieces[t].copies == 1 && placed[t].size() == 1);
+    if (!some) return std::nullopt;
     ForcedRest out;
     out.forced.resize(types);
     puzzle::CellMask left = normal.target;
+    puzzle::CellMask gone; // the forced pieces' cells
     for (bool more = true; more;) {
         more = false;
         for (std::size_t t = 0; t < types; ++t) {
-            const puzzle::PieceType& p = normal.pieces[t];
-            if (p.copies != 1 || !out.forced[t].empty()) continue;
-            const std::vector<puzzle::CellMask> places =
-                puzzle::placements(normal.box, left, p.cubes, turns);
-            if (places.empty()) return std::nullopt;
-            if (places.size() != 1) continue;
-            out.forced[t] = places.front();
-            left = left & ~places.front();
+            if (normal.pieces[t].copies != 1 || !out.forced[t].empty()) continue;
+            // The places in the cells left are the places that miss the forced pieces; two
+            // are enough to know.
+            std::size_t n = 0;
+            puzzle::CellMask only;
+            for (auto m = placed[t].begin(); m != placed[t].end() && n < 2; ++m)
+                if ((*m & gone).empty() && n++ == 0) only = *m;
+            if (n == 0) return std::nullopt;
+            if (n != 1) continue;
+            out.forced[t] = only;
+            left = left & ~only;
+            gone = gone | only;
             ++out.forced_count;
             more = true;
         }
@@ -416,8 +430,14 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
     for (const int t : normalised.order)
         in_normal_order.push_back(characters[static_cast<std::size_t>(t)]);
     puzzle::Puzzle normal = std::move(normalised.puzzle);
-    if (!scope.as_filed)
-        if (std::optional<ForcedRest> f = forced_rest(normal)) {
+    // Each type's placements, found once for the forced pieces and the job (as filed, the
+    // job finds its own in the file's cells).
+    std::vector<std::vector<puzzle::CellMask>> placed;
+    std::vector<puzzle::Rotation> turns = puzzle::piece_turns(normal);
+    if (!scope.as_filed) {
+        for (const puzzle::PieceType& p : normal.pieces)
+            placed.push_back(puzzle::placements(normal.box, normal.target, p.cubes, turns));
+        if (std::optional<ForcedRest> f = forced_rest(normal, placed)) {
             // The rest is a puzzle of its own, counted in its own normal form; its cells are
             // written back through the puzzle's normal form into the file's, and the forced
             // pieces stand in the line before any piece of the search is written.
@@ -459,9 +479,13 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
             job.engine_sides = {inner.puzzle.box.x, inner.puzzle.box.y, inner.puzzle.box.z};
             return job;
         }
-    if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(normalised.turn));
+    }
+    if (scope.as_filed) {
+        normal = puzzle::turned_puzzle(normal, inverse(normalised.turn));
+        turns = puzzle::piece_turns(normal);
+    }
     PackingJob job =
-        job_of(normal, puzzle::piece_turns(normal), std::move(in_normal_order), scope);
+        job_of(normal, turns, std::move(in_normal_order), scope, false, std::move(placed));
     // The normal form turns the puzzle into the engine's orientation; its lines are written
     // back in the file's.
     if (!scope.as_filed) job.file_cell = puzzle::file_cells(given, normalised.turn);

@@ -329,26 +329,31 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
                            // the offset's cell
     for (const std::vector<Cube>& o : orientations(cubes, order)) {
         const BoxSize e = extents(o);
-        if (e.x > box.x || e.y > box.y || e.z > box.z) continue;
         step.clear();
         for (const Cube& c : o) step.push_back(box.cell(c));
-        // The offsets are the cells of a smaller box, (X - ex + 1) x (Y - ey + 1) x ...; one
-        // fits where the target holds each cube's cell, so all are tested at once, a shift of
-        // the target for each cube, and in the order of their cells, which is z, y, x. Tested
-        // offset by offset, each cell worked out from its coordinates, the heptominoes in
-        // 24 x 16 (21 pieces of up to 24 orientations, each in its pocket only) took 3.4 M
-        // instructions to read and 6.2 M here in all; so 1.8 M and 2.8 M, most of it now
-        // the orientations.
-        const CellMask row = CellMask::first(box.x - e.x + 1);
-        CellMask fits;
+        // Most offsets of a shape with holes leave it at its first cube or two, so the cells
+        // are tested before any mask is made, each the cube's own plus the offset's. Tested
+        // as each was set, each worked out from its coordinates, the heptominoes in 24 x 16
+        // (21 pieces of up to 24 orientations, each in its pocket only) took 3.9 M
+        // instructions to read, so 2.7 M; their placements 353 us against 206 us, the
+        // pentominoes' in 3 x 4 x 5 91 us against 86 us, the Soma cube's 32 us both ways. A
+        // test of all offsets at once, a shift of the target for each cube, was quicker
+        // still there but slower on a full box (the Soma cube's 47 us: eight words a shift).
         for (int dz = 0; dz + e.z <= box.z; ++dz)
-            for (int dy = 0; dy + e.y <= box.y; ++dy) fits |= row << box.cell({0, dy, dz});
-        for (const int c : step) fits &= target >> c;
-        fits.for_each([&](int base) {
-            CellMask m;
-            for (const int c : step) m.set(base + c);
-            out.push_back(m);
-        });
+            for (int dy = 0; dy + e.y <= box.y; ++dy)
+                for (int dx = 0; dx + e.x <= box.x; ++dx) {
+                    const int base = box.cell({dx, dy, dz});
+                    bool inside = true;
+                    for (const int c : step)
+                        if (!target.test(base + c)) {
+                            inside = false;
+                            break;
+                        }
+                    if (!inside) continue;
+                    CellMask m;
+                    for (const int c : step) m.set(base + c);
+                    out.push_back(m);
+                }
     }
     return out;
 }
