@@ -137,11 +137,12 @@ TEST(BigPuzzlesTest, BoardsAcrossEachWordBoundaryCountAsTheTransferMatrix) {
     }
 }
 
-// With no copies, one heptomino serves as the symmetry piece; the drawing has no rotation
-// but the identity, so every method gives the same count.
+// Every heptomino fits one place only, so they are put down first and the dominoes left,
+// all copies, are counted by Burnside's lemma; the drawing has no rotation but the identity,
+// so every method gives the same count.
 TEST(BigPuzzlesTest, ManyTypesCountAsDocumented) {
     const Documented& d = examples::Heptominoes;
-    expect_counts(example(d.file), d.all, d.orbits, "symmetry-piece");
+    expect_counts(example(d.file), d.all, d.orbits, "burnside");
 }
 
 TEST(BigPuzzlesTest, ListOfAWideBoardIsTakenByCheck) {

@@ -133,7 +133,9 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
 // Placements counted by hand: a domino lies along x, y or z of the 2 x 2 x 3 box in 6 + 6 + 8
 // ways, and along the 3 x 22 strip in 3 x 21 + 2 x 22; the built-in K (2 x 2 x 1) has 3
 // orientations and 40 places, its 40 work items. Each heptomino of the 24 x 16 drawing fits
-// its own pocket only (see the file). The built-in job's count is kept to its first work item.
+// its own pocket only (see the file), so they are put down first and the job is the 2 x 24
+// strip on one word, where a domino lies in 23 x 2 + 24 ways and no piece but the dominoes
+// is left to pivot on. The built-in job's count is kept to its first work item.
 // clang-format off
 const std::vector<InfoCase> InfoCases = {
     {"", 60, 1, "symmetry-piece", 4, false, true, "graph",
@@ -144,8 +146,8 @@ const std::vector<InfoCase> InfoCases = {
      {{"V", 1, 12, -1}, {"T", 1, 12, -1}}, -1, {}},
     {"dominoes-3x22.txt", 66, 2, "burnside", 4, false, false, "graph",
      {{"D", 33, 3, 107}}, -1, {}},
-    {"heptominoes-24x16.txt", 195, 8, "symmetry-piece", 1, false, true, "counted",
-     {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, -1}}, -1, {}},
+    {"heptominoes-24x16.txt", 195, 1, "burnside", 1, false, false, "graph",
+     {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, 70}}, -1, {}},
 };
 // clang-format on
 

@@ -291,6 +291,39 @@ TEST(CheckCommand, TakesEveryLineThatListWritesForAPuzzle) {
     }
 }
 
+// Pieces of one place only are put down before the job, and the rest is counted in a box of
+// its own, turned into its own engine order: its lines must still land on the file's cells,
+// the forced pieces among them. Here the X and the V each fit only their pocket, and the
+// strip of dominoes, 2 across and 5 along the drawing's short side, is turned once for the
+// whole and once more for the rest: F(6) = 8 tilings, no rotation but the identity.
+TEST(CheckCommand, TakesTheLinesOfAJobWhosePiecesOfOnePlaceGoFirst) {
+    const std::string puzzle = write_scratch("forced.txt",
+                                             "shape 9 6 1\n"
+                                             "xx.......\n"
+                                             "xx..x....\n"
+                                             "xx.xxx...\n"
+                                             "xx..x.x..\n"
+                                             "xx....x..\n"
+                                             "......xxx\n"
+                                             "piece X : 1,0,0 0,1,0 1,1,0 2,1,0 1,2,0\n"
+                                             "piece V : 0,0,0 1,0,0 2,0,0 0,1,0 0,2,0\n"
+                                             "piece d 5 : 0,0,0 1,0,0\n");
+    const ChildRun info = run_cubepack({"info", "--puzzle", puzzle});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("engine        2 x 5 x 1"), std::string::npos) << info.out;
+    for (const bool all : {false, true}) {
+        std::vector<std::string> args{"list", "-j", "2", "--puzzle", puzzle};
+        if (all) args.emplace_back("--all");
+        const ChildRun list = run_cubepack(args);
+        ASSERT_EQ(list.status, 0) << all << ": " << list.err;
+        const ChildRun run =
+            run_cubepack({"check", "--all", "--puzzle", puzzle}, with_stdin(list.out));
+        EXPECT_EQ(run.status, 0) << all << ": " << run.err;
+        EXPECT_EQ(run.out, "8 lines read: 8 valid, 0 invalid, 0 duplicates\n") << all;
+    }
+    std::remove(puzzle.c_str());
+}
+
 // The same for the heavy examples (the built-in puzzle's whole list is checked against its
 // file in the list tests). The lines are the counts too: 7880 is twice the published 3940,
 // which merges mirror images (no packing here is its own mirror image).

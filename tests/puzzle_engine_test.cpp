@@ -334,9 +334,10 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
     EXPECT_TRUE(away);
 }
 
-// A piece that fits in one place only is put down before the split's first step, however
-// small the job: here each pentomino fits only its pocket, whichever of the two is the
-// pivot, and the dominoes tile the 2 x 5 strip in F(6) = 8 ways.
+// A piece that fits in one place only is put down before the job: here each pentomino fits
+// only its pocket, and the dominoes tile the 2 x 5 strip in F(6) = 8 ways, which is the job,
+// one word in its own box. In the file's own cell order the job is the whole drawing, and the
+// split puts the pieces down before its first step, however small the job.
 TEST(PuzzleEngineTest, APieceOfOnePlaceIsPutDownFirst) {
     const puzzle::Puzzle p = read_ok("shape 9 6 1\n"
                                      "xxxxx....\nxxxxx....\n.........\n"
@@ -348,10 +349,18 @@ TEST(PuzzleEngineTest, APieceOfOnePlaceIsPutDownFirst) {
     scope.puzzle = &p;
     scope.all = true;
     const PackingJob job = prepare_puzzle_job(p, scope);
-    ASSERT_EQ(job.parts.size(), 1U);
-    EXPECT_EQ(job.parts[0].step_count, 1);
+    EXPECT_EQ(job.forced_pieces, 2U);
+    EXPECT_EQ(job.engine_sides, (std::array<int, 3>{2, 5, 1}));
+    EXPECT_EQ(job.board_words, 1);
     EXPECT_EQ(count(p, true).total, 8U);
+    EXPECT_EQ(count(p, false).total, 8U);
     EXPECT_EQ(puzzle::reference_count(p).all, 8U);
+
+    scope.as_filed = true;
+    const PackingJob whole = prepare_puzzle_job(p, scope);
+    EXPECT_EQ(whole.forced_pieces, 0U);
+    ASSERT_EQ(whole.parts.size(), 1U);
+    EXPECT_EQ(whole.parts[0].step_count, 1);
 }
 
 TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {

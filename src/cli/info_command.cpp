@@ -116,10 +116,19 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
                           {"placements", job.placements[job_type[t]]},
                           {"filed_placements", job.filed_placements[job_type[t]]}});
     }
+    // A job of the rest numbers the cells of the rest's box.
+    const auto& rest = job.engine_sides;
     const puzzle::BoxSize engine_box =
-        scope.as_filed || scope.puzzle == nullptr
+        job.forced_pieces != 0 ? puzzle::BoxSize{rest[0], rest[1], rest[2]}
+        : scope.as_filed || scope.puzzle == nullptr
             ? given.box
             : puzzle::turned_box(puzzle::engine_turn(given), given.box);
+    // The pivot and the symmetry piece are the job's types: a job of the rest names the
+    // normal form's types by normal_type.
+    const auto normal_of = [&job](std::int32_t t) {
+        return t < 0 || job.normal_type.empty() ? t
+                                                : job.normal_type[static_cast<std::size_t>(t)];
+    };
     const std::size_t items = job.items.size() - 1; // less the terminator
 
     nlohmann::ordered_json out;
@@ -138,7 +147,7 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["method"] = method_name(job.method);
     out["group_order"] = job.rotations.size();
     out["reflections"] = job.reflections;
-    out["symmetry_piece"] = piece_name(given, file_type, job.symmetry);
+    out["symmetry_piece"] = piece_name(given, file_type, normal_of(job.symmetry));
     // The kept cell in the file's coordinates: the job numbers the cells of its own turn.
     if (job.classes.cell >= 0) {
         const int file = job.file_cell[static_cast<std::size_t>(job.classes.cell)];
@@ -149,7 +158,8 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     } else {
         out["symmetry_cell"] = nullptr;
     }
-    out["pivot"] = piece_name(given, file_type, job.pivot);
+    out["pivot"] = piece_name(given, file_type, normal_of(job.pivot));
+    out["forced_pieces"] = job.forced_pieces;
     out["pieces_left"] = job.counted ? "counted" : "graph";
     out["target"] = job.target.rule == TargetRule::FewestFits ? "fewest-fits" : "first-empty";
     out["target_probe"] = {{"first_empty_nodes", job.target.first_nodes},
@@ -249,6 +259,10 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
                       ? "none (every type has copies: the empty board is the one work item)"
                       : "piece " + info["pivot"].get<std::string>() +
                             " (its placements are the work items)");
+    if (const auto forced = info["forced_pieces"].get<std::uint64_t>(); forced != 0)
+        line("forced", plural(forced, "piece", "pieces") +
+                           " of one place only, put down first: the rest is searched in the "
+                           "engine's box above");
     line("search", info["pieces_left"] == "graph" ? "the piece-set graph of the pieces left"
                                                   : "counts of the pieces left (no graph)");
     const auto& probe = info["target_probe"];

@@ -18,7 +18,9 @@ namespace cubepack::journal {
 // check names the reason. 2: a puzzle is counted turned into the engine's orientation. 3: the
 // split goes down by estimated work, branching on the piece or cell with the fewest fits.
 // 4: the estimates take strata of the first step's fits, so the parts are others. 5: a
-// seed whose search is small is walked whole, and its exact work may split it otherwise.
+// seed whose search is small is walked whole, and its exact work may split it otherwise;
+// pieces of one copy that fit one place only are put down first and the rest is split in a
+// box of its own, so such a puzzle's parts are others.
 inline constexpr std::uint32_t JobFormatVersion = 5;
 
 // Bounds on what a result file may claim, so that reading one stays small: the rotations of a

@@ -1,6 +1,7 @@
 // The whole job for cubepack: tables, work list and parts, counted on N workers and timed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,15 @@ struct PackingJob {
     int board_words = 1;
     // The target rule below the split, and what the probe that chose it estimated.
     TargetChoice target;
+    // Where pieces of one copy fit in one place only, they are put down before the job (they
+    // stand in blank) and the job counts the rest in a box of its own (puzzle_job.cpp). Then
+    // placements and filed_placements hold every type of the puzzle's normal form (a forced
+    // one: one place, none filed), normal_type the normal form's type of each type of the job
+    // (empty: the same), and engine_sides the rest's box as the job numbers it (empty: the
+    // puzzle's own engine box).
+    std::vector<int> normal_type;
+    std::size_t forced_pieces = 0;
+    std::array<int, 3> engine_sides{};
 
     // A puzzle file's own tables (of the board's width) and work list; when there is no
     // pivot, the one work item is the empty board, with no cells.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -219,8 +220,15 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
 
 // The job of a puzzle whose types are in the order to search them, each type's orientations
 // in the order given; characters[t] are the characters of type t's copies.
+//
+// identity_group: count under the identity alone, whatever maps take the box onto itself:
+// the rest of a puzzle whose forced pieces are down (forced_rest) may have maps that the
+// whole puzzle has not. placed: each type's placements by the turns given, where the caller
+// has them already; empty: found here.
 PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation> turn_order,
-                  std::vector<std::string> characters, const JobScope& scope) {
+                  std::vector<std::string> characters, const JobScope& scope,
+                  bool identity_group = false,
+                  std::vector<std::vector<puzzle::CellMask>> placed = {}) {
     PackingJob job;
     const int cells = puzzle.box.cells();
     PuzzleLayout layout;
@@ -231,10 +239,13 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     for (const puzzle::PieceType& p : puzzle.pieces) {
         PieceTypePlacements t;
         t.copies = p.copies;
-        t.placements = puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order);
+        t.placements = placed.empty()
+                           ? puzzle::placements(puzzle.box, puzzle.target, p.cubes, turn_order)
+                           : std::move(placed[layout.types.size()]);
         layout.types.push_back(std::move(t));
     }
-    const std::vector<puzzle::BoxRotation> group = puzzle::rotation_group(puzzle);
+    std::vector<puzzle::BoxRotation> group = puzzle::rotation_group(puzzle);
+    if (identity_group) group.resize(1); // the identity comes first
     layout.rotations.reserve(group.size());
     job.type_images.reserve(group.size());
     for (const puzzle::BoxRotation& g : group) {
@@ -319,6 +330,96 @@ TargetChoice target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& la
     return probe_target_rule(layout, start);
 }
 
+namespace {
+
+// What is left of a puzzle once the pieces of one copy that fit in one place only are down:
+// every packing holds each of them there. Each one put down may leave another with one place,
+// so they are put down until none is left so.
+struct ForcedRest {
+    puzzle::Puzzle rest;               // the pieces left, in the smallest box round the cells left
+    std::vector<int> kept;             // for each type of rest, its type in the puzzle
+    std::vector<puzzle::CellMask> forced; // for each type of the puzzle, its cells if forced
+    std::size_t forced_count = 0;
+    puzzle::Cube offset;               // where rest's box lies in the puzzle's
+};
+
+// Contract: normal is a puzzle's normal form. The rest where it is worth searching instead of
+// the puzzle: some piece is forced and some piece is not, and the count of the rest is the
+// puzzle's. So the rest is taken only where the puzzle's counting group is the identity alone,
+// under which the rest is counted too (its own box may have maps that the whole has not), its
+// pieces turn in every way (one-sided pieces turn about the box's flat axis, which a smaller
+// box may not keep), and the file names no pivot or symmetry piece. A piece of one copy that
+// fits nowhere leaves the puzzle to the search, which finds no packing. The rest's split is
+// the job's, so this choice belongs to the job's identity: a change to it may move some
+// puzzle's parts and needs the job format's version raised (journal/job_identity.h).
+//
+// Measured on the heptominoes in 24 x 16 (21 pieces each forced into its own pocket, 24
+// dominoes in a 2 x 24 strip), count -j 1 --all: the search of the strip on a board of
+// eight words took 109 M of 164 M instructions, the tables and the split of the 384-cell box
+// 44 M more; the strip alone is one word, its tables 19 KiB: 0.0141 s to 0.0021 s in all
+// (one core, medians of 7, alternating with the build before).
+std::optional<ForcedRest> forced_rest(const puzzle::Puzzle& normal,
+                                      std::span<const std::vector<puzzle::CellMask>> placed) {
+    if (normal.rules.one_sided || normal.pivot || normal.symmetry) return std::nullopt;
+    const std::size_t types = normal.pieces.size();
+    // In the whole target a forced piece has one placement: most puzzles have none.
+    bool some = false;
+    for (std::size_t t = 0; t < types; ++t)
+        some = some || (normal.pieces[t].copies == 1 && placed[t].size() == 1);
+    if (!some) return std::nullopt;
+    ForcedRest out;
+    out.forced.resize(types);
+    puzzle::CellMask left = normal.target;
+    puzzle::CellMask gone; // the forced pieces' cells
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t t = 0; t < types; ++t) {
+            if (normal.pieces[t].copies != 1 || !out.forced[t].empty()) continue;
+            // The places in the cells left are the places that miss the forced pieces; two
+            // are enough to know.
+            std::size_t n = 0;
+            puzzle::CellMask only;
+            for (auto m = placed[t].begin(); m != placed[t].end() && n < 2; ++m)
+                if ((*m & gone).empty() && n++ == 0) only = *m;
+            if (n == 0) return std::nullopt;
+            if (n != 1) continue;
+            out.forced[t] = only;
+            left = left & ~only;
+            gone = gone | only;
+            ++out.forced_count;
+            more = true;
+        }
+    }
+    if (out.forced_count == 0 || out.forced_count == types || left.empty()) return std::nullopt;
+    if (puzzle::rotation_group(normal).size() != 1) return std::nullopt;
+
+    const puzzle::BoxSize box = normal.box;
+    puzzle::Cube low{box.x, box.y, box.z};
+    puzzle::Cube high{-1, -1, -1};
+    left.for_each([&](int c) {
+        const puzzle::Cube q = box.cube(c);
+        low = {std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z)};
+        high = {std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z)};
+    });
+    out.offset = low;
+    puzzle::Puzzle& rest = out.rest;
+    rest.box = {high.x - low.x + 1, high.y - low.y + 1, high.z - low.z + 1};
+    rest.target = puzzle::CellMask{};
+    left.for_each([&](int c) {
+        const puzzle::Cube q = box.cube(c);
+        rest.target.set(rest.box.cell({q.x - low.x, q.y - low.y, q.z - low.z}));
+    });
+    rest.rules = normal.rules;
+    for (std::size_t t = 0; t < types; ++t)
+        if (out.forced[t].empty()) {
+            rest.pieces.push_back(normal.pieces[t]);
+            out.kept.push_back(static_cast<int>(t));
+        }
+    return out;
+}
+
+} // namespace
+
 PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope) {
     // The work is split from the normal form, so that every file of one puzzle, whatever the
     // order and the drawing of its pieces and however it turns the box, gives the same parts
@@ -329,9 +430,62 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
     for (const int t : normalised.order)
         in_normal_order.push_back(characters[static_cast<std::size_t>(t)]);
     puzzle::Puzzle normal = std::move(normalised.puzzle);
-    if (scope.as_filed) normal = puzzle::turned_puzzle(normal, inverse(normalised.turn));
+    // Each type's placements, found once for the forced pieces and the job (as filed, the
+    // job finds its own in the file's cells).
+    std::vector<std::vector<puzzle::CellMask>> placed;
+    std::vector<puzzle::Rotation> turns = puzzle::piece_turns(normal);
+    if (!scope.as_filed) {
+        for (const puzzle::PieceType& p : normal.pieces)
+            placed.push_back(puzzle::placements(normal.box, normal.target, p.cubes, turns));
+        if (std::optional<ForcedRest> f = forced_rest(normal, placed)) {
+            // The rest is a puzzle of its own, counted in its own normal form; its cells are
+            // written back through the puzzle's normal form into the file's, and the forced
+            // pieces stand in the line before any piece of the search is written.
+            puzzle::Normalisation inner = puzzle::normalise(f->rest);
+            std::vector<std::string> rest_characters;
+            std::vector<int> normal_type;
+            for (const int t : inner.order) {
+                normal_type.push_back(f->kept[static_cast<std::size_t>(t)]);
+                rest_characters.push_back(
+                    in_normal_order[static_cast<std::size_t>(normal_type.back())]);
+            }
+            PackingJob job = job_of(inner.puzzle, puzzle::piece_turns(inner.puzzle),
+                                    std::move(rest_characters), scope, true);
+            const std::vector<int> to_file = puzzle::file_cells(given, normalised.turn);
+            const std::vector<int> to_rest = puzzle::file_cells(f->rest, inner.turn);
+            job.file_cell.resize(to_rest.size());
+            for (std::size_t c = 0; c < to_rest.size(); ++c) {
+                const puzzle::Cube q = f->rest.box.cube(to_rest[c]);
+                const puzzle::Cube at{q.x + f->offset.x, q.y + f->offset.y, q.z + f->offset.z};
+                job.file_cell[c] = to_file[static_cast<std::size_t>(normal.box.cell(at))];
+            }
+            job.blank.assign(static_cast<std::size_t>(given.box.cells()), '.');
+            for (std::size_t t = 0; t < f->forced.size(); ++t)
+                f->forced[t].for_each([&](int c) {
+                    job.blank[static_cast<std::size_t>(to_file[static_cast<std::size_t>(c)])] =
+                        in_normal_order[t][0];
+                });
+            job.blank += '\n';
+            std::vector<std::size_t> placements(f->forced.size(), 1);
+            std::vector<std::size_t> filed(f->forced.size(), 0);
+            for (std::size_t i = 0; i < normal_type.size(); ++i) {
+                placements[static_cast<std::size_t>(normal_type[i])] = job.placements[i];
+                filed[static_cast<std::size_t>(normal_type[i])] = job.filed_placements[i];
+            }
+            job.placements = std::move(placements);
+            job.filed_placements = std::move(filed);
+            job.normal_type = std::move(normal_type);
+            job.forced_pieces = f->forced_count;
+            job.engine_sides = {inner.puzzle.box.x, inner.puzzle.box.y, inner.puzzle.box.z};
+            return job;
+        }
+    }
+    if (scope.as_filed) {
+        normal = puzzle::turned_puzzle(normal, inverse(normalised.turn));
+        turns = puzzle::piece_turns(normal);
+    }
     PackingJob job =
-        job_of(normal, puzzle::piece_turns(normal), std::move(in_normal_order), scope);
+        job_of(normal, turns, std::move(in_normal_order), scope, false, std::move(placed));
     // The normal form turns the puzzle into the engine's orientation; its lines are written
     // back in the file's.
     if (!scope.as_filed) job.file_cell = puzzle::file_cells(given, normalised.turn);

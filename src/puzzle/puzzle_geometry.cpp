@@ -325,22 +325,34 @@ std::vector<BoxRotation> rotation_group(const Puzzle& puzzle) {
 std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const Cube> cubes,
                                  std::span<const Rotation> order) {
     std::vector<CellMask> out;
+    std::vector<int> step; // each cube's cell at offset (0, 0, 0): at an offset it moves by
+                           // the offset's cell
     for (const std::vector<Cube>& o : orientations(cubes, order)) {
         const BoxSize e = extents(o);
+        step.clear();
+        for (const Cube& c : o) step.push_back(box.cell(c));
+        // Most offsets of a shape with holes leave it at its first cube or two, so the cells
+        // are tested before any mask is made, each the cube's own plus the offset's. Tested
+        // as each was set, each worked out from its coordinates, the heptominoes in 24 x 16
+        // (21 pieces of up to 24 orientations, each in its pocket only) took 3.9 M
+        // instructions to read, so 2.7 M; their placements 353 us against 206 us, the
+        // pentominoes' in 3 x 4 x 5 91 us against 86 us, the Soma cube's 32 us both ways. A
+        // test of all offsets at once, a shift of the target for each cube, was quicker
+        // still there but slower on a full box (the Soma cube's 47 us: eight words a shift).
         for (int dz = 0; dz + e.z <= box.z; ++dz)
             for (int dy = 0; dy + e.y <= box.y; ++dy)
                 for (int dx = 0; dx + e.x <= box.x; ++dx) {
-                    // Most offsets of a shape with holes leave it at its first cube or
-                    // two, so each cube is tested as it is set.
-                    CellMask m;
+                    const int base = box.cell({dx, dy, dz});
                     bool inside = true;
-                    for (const Cube& c : o) {
-                        const int cell = box.cell({c.x + dx, c.y + dy, c.z + dz});
-                        inside = target.test(cell);
-                        if (!inside) break;
-                        m.set(cell);
-                    }
-                    if (inside) out.push_back(m);
+                    for (const int c : step)
+                        if (!target.test(base + c)) {
+                            inside = false;
+                            break;
+                        }
+                    if (!inside) continue;
+                    CellMask m;
+                    for (const int c : step) m.set(base + c);
+                    out.push_back(m);
                 }
     }
     return out;
