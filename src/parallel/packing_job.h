@@ -63,6 +63,10 @@ struct PackingJob {
     // The target rule below the split, and what the probe that chose it estimated.
     TargetChoice target;
 
+    // The memo of late-stage completions that a count by the plain search takes (none for
+    // Burnside's fixed counts, which must see each packing).
+    MemoPlan memo;
+
     // A puzzle file's own tables (of the board's width) and work list; when there is no
     // pivot, the one work item is the empty board, with no cells.
     std::shared_ptr<const void> tables;

@@ -175,6 +175,46 @@ struct CountInTally {
     static void leave() {}
 };
 
+// Each thread's memo of late-stage completions (search/completion_memo.h), for the counts
+// that report nothing but the number: its storage is the thread's own as well, allocated
+// or cleared before the thread's first part of each job that has one (count_part).
+inline thread_local CompletionMemo Memo;
+
+struct CountInTallyRemembering : CountInTally {
+    static const CompletionMemo& memo() { return Memo; }
+    static std::uint64_t counted() { return Tally.packings; }
+    static void add(std::uint64_t n) { Tally.packings += n; }
+};
+
+// A job's memo: the job's own number, which no other job of the process has (0: the job has
+// none), the slots and, for a counting search, the layout of its pieces' word.
+struct MemoPlan {
+    std::uint64_t job = 0;
+    std::size_t slots = 0;
+    CompletionLayout layout;
+};
+
+// The memo's slots for a job of the given estimated search nodes: a quarter of them, from
+// 4096 to 65536 slots (64 KiB to 1 MiB a worker), and no memo under 4096 nodes. One core,
+// --all: trominoes in 3 x 3 x 8 took 0.177 s with 1024 slots, 0.027 s with 16384, 0.022 s
+// with 65536 and 0.031 s with a million, whose clearing costs more than it saves; the
+// tetracubes in 2 x 4 x 4 (243584 nodes estimated) 0.0160 s with 256 slots, 0.0130 s with
+// 4096 or none, 0.0092 s with 65536; a job of a few dozen nodes took 0.2 ms without a
+// memo and 0.9 ms with the largest, most of it clearing it.
+inline constexpr std::size_t MinMemoSlots = std::size_t{1} << 12;
+inline constexpr std::size_t MaxMemoSlots = std::size_t{1} << 16;
+inline constexpr std::uint64_t MinMemoEffort = std::uint64_t{1} << 12;
+
+// The plan of a plain count's memo for a job of these parts (their estimated search nodes)
+// with, for a counting search, its start copies of each of its types: none where the job
+// is too small or the copies do not pack into one word (CompletionLayout).
+MemoPlan memo_plan(std::span<const WorkPart> parts,
+                   const std::array<std::uint16_t, MaxCountedTypes>* start_copies,
+                   std::size_t types);
+
+// A number for a new job's memo, never given before in this process.
+std::uint64_t new_memo_job();
+
 // Calls f(node, counts) with the part's node as its searches take it: a graph node as it is;
 // for a counted start, a counting node on counts of this call's own, the start's less the
 // pieces of the part's steps.
@@ -224,7 +264,8 @@ void search_part(const WorkPart& part) {
         });
 }
 
-// The packings of one part, counted in this thread's tally.
-std::uint64_t count_part(const WorkPart& part);
+// The packings of one part, counted in this thread's tally; with a memo plan, through the
+// thread's memo, made ready for the plan's job first.
+std::uint64_t count_part(const WorkPart& part, const MemoPlan& memo = {});
 
 } // namespace cubepack
