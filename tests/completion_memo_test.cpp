@@ -101,7 +101,7 @@ TEST(CompletionMemoTest, CountsThroughAnyTableSizeAreTheReferenceCounts) {
             ASSERT_NE(job.memo.job, 0U) << "the job should have a memo";
             ASSERT_EQ(job.counted, count_pieces);
             const std::uint64_t expected = all ? truth.all : truth.orbits;
-            for (const std::size_t slots : {1, 4, 1 << 16})
+            for (const std::size_t slots : {std::size_t{1}, std::size_t{4}, std::size_t{1} << 16})
                 EXPECT_EQ(count_through(job, slots), expected) << slots << " slots";
             // The memo has stored states (where a slot's word is set) in the end.
             std::size_t stored = 0;

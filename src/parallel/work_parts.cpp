@@ -646,7 +646,7 @@ MemoPlan memo_plan(std::span<const WorkPart> parts,
         plan.layout = completion_layout(*start_copies, types);
         if (!plan.layout.fits) return plan;
     }
-    plan.slots = std::clamp<std::size_t>(std::bit_ceil(effort / 4), MinMemoSlots, MaxMemoSlots);
+    plan.slots = std::clamp<std::size_t>(std::bit_floor(effort / 8), MinMemoSlots, MaxMemoSlots);
     plan.job = new_memo_job();
     return plan;
 }

@@ -194,13 +194,15 @@ struct MemoPlan {
     CompletionLayout layout;
 };
 
-// The memo's slots for a job of the given estimated search nodes: a quarter of them, from
-// 4096 to 65536 slots (64 KiB to 1 MiB a worker), and no memo under 4096 nodes. One core,
-// --all: trominoes in 3 x 3 x 8 took 0.177 s with 1024 slots, 0.027 s with 16384, 0.022 s
-// with 65536 and 0.031 s with a million, whose clearing costs more than it saves; the
-// tetracubes in 2 x 4 x 4 (243584 nodes estimated) 0.0160 s with 256 slots, 0.0130 s with
-// 4096 or none, 0.0092 s with 65536; a job of a few dozen nodes took 0.2 ms without a
-// memo and 0.9 ms with the largest, most of it clearing it.
+// The memo's slots for a job of the given estimated search nodes: an eighth of them down to
+// a power of two, from 4096 to 65536 slots (64 KiB to 1 MiB a worker), and no memo under
+// 4096 nodes, since a larger table costs more to clear than a small job gains. One core,
+// --all: trominoes in 3 x 3 x 8 (5.2 M nodes estimated) took 0.177 s with 1024 slots,
+// 0.027 s with 16384, 0.022 s with 65536 and 0.031 s with a million; Soma cubes (441 k)
+// 0.0266 s without, 0.0242 s with 16384, 0.0228 s with 32768, 0.0216 s with 65536; the
+// tetracubes in 2 x 4 x 4 (244 k) 0.0128 s without, 0.0121 s with 4096, 0.0106 s with 32768;
+// the pentominoes in 3 x 20 (33 k) 0.0033 s without or with 4096, 0.0040 s with 65536; a
+// job of a few dozen nodes 0.2 ms without a memo and 0.9 ms with the largest.
 inline constexpr std::size_t MinMemoSlots = std::size_t{1} << 12;
 inline constexpr std::size_t MaxMemoSlots = std::size_t{1} << 16;
 inline constexpr std::uint64_t MinMemoEffort = std::uint64_t{1} << 12;

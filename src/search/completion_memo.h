@@ -23,11 +23,11 @@ namespace cubepack {
 // top layers), dominoes in 3 x 22 0.042 s and 0.0066 s, trominoes in 2 x 66 0.116 s and
 // 0.025 s, Soma cubes 0.022 s and 0.017 s, the pentominoes in 6 x 10 0.32 s and 0.29 s.
 //
-// A state's pieces are one 64-bit word: a graph node's address (the graph of one job holds
-// one node for each set of pieces), or a counting node's copies packed by the job's
-// layout, each type in the bits its start copies need (CompletionLayout). Bit 0 is the
-// direction, since a descending half and an ascending one are different cells. The word
-// of a live state is never 0, which marks an empty slot.
+// A state's pieces are one 64-bit word: a graph node's address (a node stands for one set of
+// pieces left, and the memo is cleared for each job, whose graph it is), or a counting
+// node's copies packed by the job's layout, each type in the bits its start copies need
+// (CompletionLayout). Bit 0 is the direction, since a descending half and an ascending one
+// are different cells. The word of a live state is never 0, which marks an empty slot.
 struct CompletionEntry {
     std::uint64_t pieces = 0;
     HalfSet half = 0;
@@ -61,16 +61,17 @@ struct CompletionMemo {
 };
 
 // A graph node's word: its address, which is 8-byte aligned, with the direction in bit 0.
+static_assert(alignof(BasicPieceSetEntry<CellSet>) >= 2);
 template <typename Board>
-[[gnu::always_inline]] inline std::uint64_t pieces_word(BasicPieceSetNode<Board> node, bool ascending,
-                                                        const CompletionLayout&) {
+[[gnu::always_inline]] inline std::uint64_t
+pieces_word(BasicPieceSetNode<Board> node, bool ascending, const CompletionLayout&) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node)) |
            std::uint64_t{ascending};
 }
 // A counting node's word: the copies of each type left at its place in the layout.
 template <typename Board>
-[[gnu::always_inline]] inline std::uint64_t pieces_word(CountedNode<Board> node, bool ascending,
-                                                        const CompletionLayout& layout) {
+[[gnu::always_inline]] inline std::uint64_t
+pieces_word(CountedNode<Board> node, bool ascending, const CompletionLayout& layout) {
     std::uint64_t word = 0;
     for (std::uint64_t t = node.types; t != 0; t &= t - 1) {
         const auto type = static_cast<std::size_t>(std::countr_zero(t));
