@@ -658,10 +658,12 @@ std::uint64_t new_memo_job() {
 
 namespace {
 
-// The storage behind this thread's Memo, and the job it holds the states of.
+// The storage behind this thread's Memo, the job it holds the states of, and whether the
+// thread has found that the memo does not pay for that job (MemoMinHitShare).
 thread_local std::unique_ptr<CompletionEntry[]> MemoStorage;
 thread_local std::size_t MemoSlots = 0;
 thread_local std::uint64_t MemoJob = 0;
+thread_local bool MemoDeclined = false;
 
 // Makes this thread's memo the plan's: the same job's states are kept from part to part;
 // another job's are cleared, since its node addresses and layout mean other states.
@@ -681,9 +683,8 @@ void ready_memo(const MemoPlan& plan) {
         std::fill_n(MemoStorage.get(), MemoSlots, CompletionEntry{});
     }
     MemoJob = plan.job;
-    Memo.slots = MemoStorage.get();
-    Memo.mask = MemoSlots - 1;
-    Memo.layout = plan.layout;
+    MemoDeclined = false;
+    Memo = CompletionMemo{MemoStorage.get(), MemoSlots - 1, plan.layout};
 }
 
 } // namespace
@@ -694,7 +695,13 @@ std::uint64_t count_part(const WorkPart& part, const MemoPlan& memo) {
         search_part<CountInTally>(part);
     } else {
         ready_memo(memo);
-        search_part<CountInTallyRemembering>(part);
+        if (MemoDeclined) {
+            search_part<CountInTally>(part);
+        } else {
+            search_part<CountInTallyRemembering>(part);
+            const std::uint64_t lookups = Memo.hits + Memo.misses;
+            MemoDeclined = lookups >= MemoTrialLookups && Memo.hits * MemoMinHitShare < lookups;
+        }
     }
     return Tally.packings - before;
 }

@@ -181,7 +181,7 @@ struct CountInTally {
 inline thread_local CompletionMemo Memo;
 
 struct CountInTallyRemembering : CountInTally {
-    static const CompletionMemo& memo() { return Memo; }
+    static CompletionMemo& memo() { return Memo; }
     static std::uint64_t counted() { return Tally.packings; }
     static void add(std::uint64_t n) { Tally.packings += n; }
 };
@@ -206,6 +206,16 @@ struct MemoPlan {
 inline constexpr std::size_t MinMemoSlots = std::size_t{1} << 12;
 inline constexpr std::size_t MaxMemoSlots = std::size_t{1} << 16;
 inline constexpr std::uint64_t MinMemoEffort = std::uint64_t{1} << 12;
+
+// A thread counts on through its memo while at least one lookup in MemoMinHitShare finds
+// its state, judged from MemoTrialLookups lookups on, after each part; below that it takes
+// the plain search for the job's other parts. Where the pieces are all different few
+// states come back: the built-in puzzle's first item (one core) found 6 % of 22.6 M and
+// took 1.35 s without the memo and 1.46 s with it (medians of five pairs); the pentominoes
+// in 8 x 8 with a hole found 9 % and took 0.075 s and 0.071 s; in 6 x 10 18 %, 0.32 s and
+// 0.29 s; Soma cubes 42 %; the trominoes in 3 x 3 x 8 87 %.
+inline constexpr std::uint64_t MemoMinHitShare = 8;
+inline constexpr std::uint64_t MemoTrialLookups = std::uint64_t{1} << 16;
 
 // The plan of a plain count's memo for a job of these parts (their estimated search nodes)
 // with, for a counting search, its start copies of each of its types: none where the job

@@ -43,7 +43,7 @@ struct CompletionLayout {
     bool fits = true;
 };
 
-// The fixed-size table, as a search reads it: a view of storage that its owner allocates
+// The fixed-size table, as a search uses it: a view of storage that its owner allocates
 // before the search and clears for each job (the owner is the counting room's, one per
 // thread, parallel/work_parts.h). It is trivial, so that a thread-local one costs the search
 // no guard on each access.
@@ -51,6 +51,10 @@ struct CompletionMemo {
     CompletionEntry* slots = nullptr;
     std::size_t mask = 0; // slots - 1, a power of two less one
     CompletionLayout layout;
+    // The states found and those searched since the table was cleared: whether the memo
+    // pays is its owner's choice (count_part).
+    std::uint64_t hits = 0;
+    std::uint64_t misses = 0;
 
     // The slot of a state: a multiplicative hash of both words, the top bits.
     [[nodiscard]] CompletionEntry& slot(std::uint64_t pieces, HalfSet half) const {

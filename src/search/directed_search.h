@@ -275,13 +275,15 @@ void half_stage(Node node, HalfSet half, int k) {
 template <Direction D, typename Sink, typename Scan, typename Node>
 [[gnu::always_inline]] inline void late_stage(Node node, HalfSet half, int k) {
     if constexpr (remembers_completions<Sink>) {
-        const CompletionMemo& memo = Sink::memo();
+        CompletionMemo& memo = Sink::memo();
         const std::uint64_t pieces = pieces_word(node, D == Direction::Ascending, memo.layout);
         CompletionEntry& e = memo.slot(pieces, half);
         if (e.pieces == pieces && e.half == half) {
+            ++memo.hits;
             Sink::add(e.count);
             return;
         }
+        ++memo.misses;
         const std::uint64_t before = Sink::counted();
         half_stage<D, Sink, Scan, Node>(node, half, k);
         const std::uint64_t count = Sink::counted() - before;
