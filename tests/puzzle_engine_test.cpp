@@ -56,6 +56,13 @@ const std::vector<Case> Cases{
      "piece V 2 : 0,0,0 1,0,0 0,1,0\n",
      CountMethod::Burnside},
     {"symmetric-3x3x1.txt", CountMethod::Burnside},
+    // Trominoes and single cubes in a box three across, large enough for the memo of
+    // late-stage completions (its plain counts only: all and the symmetry piece's), where
+    // the boards of the top layers come back by many paths.
+    {"box 3 3 4\npiece I 11 : 0,0,0 1,0,0 2,0,0\npiece M 3 : 0,0,0\n", CountMethod::Burnside},
+    {"box 3 3 4\npiece I 10 : 0,0,0 1,0,0 2,0,0\npiece L : 0,0,0 1,0,0 0,1,0\n"
+     "piece M 3 : 0,0,0\n",
+     CountMethod::PieceClasses},
     // Every type has copies, and every rotation keeps the box's middle cell, where no rotation
     // but the identity keeps a placement: the classes there, of one type and of two. Counted
     // up to reflection as well, the mirror in the middle layer keeps a flat P lying in it.

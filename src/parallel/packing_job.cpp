@@ -18,7 +18,7 @@ PackingJob prepare_job(const JobScope& scope) {
 std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
                              std::span<std::uint64_t> fixed) {
     const WorkPart& p = job.parts[part];
-    if (job.method != CountMethod::Burnside) return count_part(p);
+    if (job.method != CountMethod::Burnside) return count_part(p, job.memo);
     count_fixed_part(p, job.list[p.item], job.pivot, job.rotations, job.type_images, fixed);
     return fixed[0];
 }

@@ -73,6 +73,10 @@ struct PackingJob {
     std::size_t forced_pieces = 0;
     std::array<int, 3> engine_sides{};
 
+    // The memo of late-stage completions that a count by the plain search takes (none for
+    // Burnside's fixed counts, which must see each packing).
+    MemoPlan memo;
+
     // A puzzle file's own tables (of the board's width) and work list; when there is no
     // pivot, the one work item is the empty board, with no cells.
     std::shared_ptr<const void> tables;

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <memory>
+#include <new>
 #include <numeric>
+#include <string>
 #include <thread>
 
 #include "board/fatal_error.h"
@@ -677,9 +680,74 @@ std::vector<std::uint32_t> hand_out_order(std::span<const WorkPart> parts) {
     return order;
 }
 
-std::uint64_t count_part(const WorkPart& part) {
+MemoPlan memo_plan(std::span<const WorkPart> parts,
+                   const std::array<std::uint16_t, MaxCountedTypes>* start_copies,
+                   std::size_t types) {
+    MemoPlan plan;
+    std::uint64_t effort = 0;
+    for (const WorkPart& p : parts) effort = saturating_add(effort, p.effort);
+    if (effort < MinMemoEffort) return plan;
+    if (start_copies != nullptr) {
+        plan.layout = completion_layout(*start_copies, types);
+        if (!plan.layout.fits) return plan;
+    }
+    plan.slots = std::clamp<std::size_t>(std::bit_floor(effort / 8), MinMemoSlots, MaxMemoSlots);
+    plan.job = new_memo_job();
+    return plan;
+}
+
+std::uint64_t new_memo_job() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+namespace {
+
+// The storage behind this thread's Memo, the job it holds the states of, and whether the
+// thread has found that the memo does not pay for that job (MemoMinHitShare).
+thread_local std::unique_ptr<CompletionEntry[]> MemoStorage;
+thread_local std::size_t MemoSlots = 0;
+thread_local std::uint64_t MemoJob = 0;
+thread_local bool MemoDeclined = false;
+
+// Makes this thread's memo the plan's: the same job's states are kept from part to part;
+// another job's are cleared, since its node addresses and layout mean other states.
+void ready_memo(const MemoPlan& plan) {
+    if (MemoJob == plan.job) return;
+    if (MemoSlots != plan.slots) {
+        MemoStorage.reset();
+        MemoSlots = 0;
+        try {
+            MemoStorage = std::make_unique<CompletionEntry[]>(plan.slots);
+        } catch (const std::bad_alloc&) {
+            fatal_error("cannot allocate the memo of late-stage completions (" +
+                        std::to_string(plan.slots * sizeof(CompletionEntry) >> 20) + " MiB)");
+        }
+        MemoSlots = plan.slots;
+    } else {
+        std::fill_n(MemoStorage.get(), MemoSlots, CompletionEntry{});
+    }
+    MemoJob = plan.job;
+    MemoDeclined = false;
+    Memo = CompletionMemo{MemoStorage.get(), MemoSlots - 1, plan.layout};
+}
+
+} // namespace
+
+std::uint64_t count_part(const WorkPart& part, const MemoPlan& memo) {
     const std::uint64_t before = Tally.packings;
-    search_part<CountInTally>(part);
+    if (memo.job == 0) {
+        search_part<CountInTally>(part);
+    } else {
+        ready_memo(memo);
+        if (MemoDeclined) {
+            search_part<CountInTally>(part);
+        } else {
+            search_part<CountInTallyRemembering>(part);
+            const std::uint64_t lookups = Memo.hits + Memo.misses;
+            MemoDeclined = lookups >= MemoTrialLookups && Memo.hits * MemoMinHitShare < lookups;
+        }
+    }
     return Tally.packings - before;
 }
 

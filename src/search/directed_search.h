@@ -14,6 +14,9 @@
 #include "board/bit_tables.h"
 #include "board/wide_set.h"
 #include "search/solution_counter.h"
+// After the counters: included before them, the memo's headers moved the benchmark
+// programs' counter to another address, and so changed their code.
+#include "search/completion_memo.h"
 #include "tables/piece_counts.h"
 #include "tables/piece_set_graph.h"
 
@@ -220,6 +223,15 @@ struct CountInto {
     static void leave() {}
 };
 
+// A sink that only counts may remember the completions of late-stage states as well:
+//   memo()                              the thread's CompletionMemo (search/completion_memo.h);
+//   counted()                           the packings reported so far;
+//   add(n)                              n more packings are complete.
+// Its search looks each late-stage state up before it searches it. A sink that records the
+// pieces, or counts the packings that a rotation keeps, must see every packing, and has none.
+template <typename Sink>
+inline constexpr bool remembers_completions = requires { Sink::memo(); };
+
 // Every function below takes the pieces left as a Node: a node of the piece-set graph, or
 // the counting form where the graph would be too large (tables/piece_counts.h). The node's
 // type gives the board's.
@@ -257,6 +269,30 @@ void half_stage(Node node, HalfSet half, int k) {
     }
 }
 
+// The half stage at k through the sink's memo, where it has one: a state stored there is
+// not searched again. A state's count is stored only once its search is done, and the
+// table does not move, so the slot found before it is the one to write.
+template <Direction D, typename Sink, typename Scan, typename Node>
+[[gnu::always_inline]] inline void late_stage(Node node, HalfSet half, int k) {
+    if constexpr (remembers_completions<Sink>) {
+        CompletionMemo& memo = Sink::memo();
+        const std::uint64_t pieces = pieces_word(node, D == Direction::Ascending, memo.layout);
+        CompletionEntry& e = memo.slot(pieces, half);
+        if (e.pieces == pieces && e.half == half) {
+            ++memo.hits;
+            Sink::add(e.count);
+            return;
+        }
+        ++memo.misses;
+        const std::uint64_t before = Sink::counted();
+        half_stage<D, Sink, Scan, Node>(node, half, k);
+        const std::uint64_t count = Sink::counted() - before;
+        if (count <= UINT32_MAX) e = {pieces, half, static_cast<std::uint32_t>(count)};
+    } else {
+        half_stage<D, Sink, Scan, Node>(node, half, k);
+    }
+}
+
 // Contract: every position on the far side of start from the target is full (start itself
 // in range unless no piece is left); the other words are full. Reports completions to Sink.
 template <Direction D, typename Sink, typename Scan, typename Node>
@@ -274,7 +310,7 @@ void half_search(Node node, HalfSet half, int start) {
         k = Side::first_empty_half(half, k);
     else
         while (Side::may_scan(k) && is_full_half<BoardOf<Node>>(half, k)) k += Side::Step;
-    half_stage<D, Sink, Scan, Node>(node, half, k);
+    late_stage<D, Sink, Scan, Node>(node, half, k);
 }
 
 // The first empty position from start on in scan order, by table lookup, not by shift (or by
@@ -712,7 +748,7 @@ void full_search(Node node, BoardOf<Node> board, int start) {
         const int k = find_target<D, Scan>(board, start);
         // 3. The target has crossed into the late half: the other words are full from here on.
         if (Side::in_half_stage(k)) {
-            half_stage<D, Sink, Scan, Node>(node, Side::half(board), k);
+            late_stage<D, Sink, Scan, Node>(node, Side::half(board), k);
             return;
         }
         // 4. Full-board stage: placements anchored at k that fit and wall in no empty cell.
