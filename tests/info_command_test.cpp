@@ -95,12 +95,13 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
                   s.at("placements").get<int>());
     }
     // The one-core time brackets its own figure, and is an upper one exactly where the search
-    // below the split takes the fewest fits first.
+    // below the split takes the fewest fits first or counts through the memo.
     const nlohmann::json& seconds = info.at("estimated_seconds");
     EXPECT_GT(seconds.at("value").get<double>(), 0.0);
     EXPECT_LT(seconds.at("low").get<double>(), seconds.at("value").get<double>());
     EXPECT_GT(seconds.at("high").get<double>(), seconds.at("value").get<double>());
-    EXPECT_EQ(seconds.at("upper_bound"), info.at("target") == "fewest-fits");
+    EXPECT_EQ(seconds.at("upper_bound"),
+              info.at("target") == "fewest-fits" || !info.at("completion_memo").is_null());
     // Without a pivot the empty board is the one work item.
     if (!c.has_pivot) {
         EXPECT_EQ(info.at("work_items"), 1);
@@ -128,6 +129,12 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
     EXPECT_NE(text.out.find(", " + std::to_string(info.at("parts").get<int>()) + " part"),
               std::string::npos)
         << text.out;
+    // The memo is named where the count keeps one: counts by the first empty cell of more
+    // than a few thousand nodes (each case here), never Burnside's, which sees each packing.
+    EXPECT_EQ(info.at("completion_memo").is_null(),
+              c.method == std::string("burnside") || info.at("target") != "first-empty");
+    EXPECT_EQ(text.out.find("\nmemo ") == std::string::npos, info.at("completion_memo").is_null())
+        << text.out;
 }
 
 // Placements counted by hand: a domino lies along x, y or z of the 2 x 2 x 3 box in 6 + 6 + 8
@@ -135,7 +142,8 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
 // orientations and 40 places, its 40 work items. Each heptomino of the 24 x 16 drawing fits
 // its own pocket only (see the file), so they are put down first and the job is the 2 x 24
 // strip on one word, where a domino lies in 23 x 2 + 24 ways and no piece but the dominoes
-// is left to pivot on. The built-in job's count is kept to its first work item.
+// is left to pivot on. A tromino lies in the 3 x 3 x 8 box along x or y in 24 ways each, and
+// along z in 3 x 3 x 6. The built-in job's count is kept to its first work item.
 // clang-format off
 const std::vector<InfoCase> InfoCases = {
     {"", 60, 1, "symmetry-piece", 4, false, true, "graph",
@@ -148,6 +156,8 @@ const std::vector<InfoCase> InfoCases = {
      {{"D", 33, 3, 107}}, -1, {}},
     {"heptominoes-24x16.txt", 195, 1, "burnside", 1, false, false, "graph",
      {{"A", 1, 24, 1}, {"F", 1, 6, 1}, {"d", 24, 3, 70}}, -1, {}},
+    {"trominoes-3x3x8.txt", 72, 2, "all", 8, false, false, "graph",
+     {{"I", 23, 3, 102}, {"M", 3, 1, 72}}, -1, {"--all"}},
 };
 // clang-format on
 

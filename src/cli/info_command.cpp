@@ -20,6 +20,7 @@
 #include "parallel/packing_job.h"
 #include "puzzle/builtin_puzzle.h"
 #include "puzzle/puzzle_geometry.h"
+#include "search/completion_memo.h"
 
 namespace cubepack::cli {
 namespace {
@@ -173,6 +174,12 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["parts"] = job.parts.size();
     out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);
     out["table_bytes"] = job.table_bytes;
+    // The memo does not change what is counted, only how fast: it is no part of the identity.
+    if (job.memo.job != 0)
+        out["completion_memo"] = {{"slots", job.memo.slots},
+                                  {"bytes_per_worker", job.memo.slots * sizeof(CompletionEntry)}};
+    else
+        out["completion_memo"] = nullptr;
     out["estimated_work"] = estimate.total_effort;
     out["estimated_seconds"] = {{"value", estimate.seconds},
                                 {"low", estimate.seconds_low},
@@ -290,6 +297,11 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
                      " of the estimated work)");
     line("fingerprint", info["fingerprint"].get<std::string>());
     line("tables", bytes_text(info["table_bytes"].get<std::size_t>()));
+    if (const auto& memo = info["completion_memo"]; !memo.is_null())
+        line("memo", "late-stage boards' counts kept, " +
+                         bytes_text(memo["bytes_per_worker"].get<std::size_t>()) +
+                         " a worker (dropped under 1 hit in " + std::to_string(MemoMinHitShare) +
+                         " lookups)");
     const auto& seconds = info["estimated_seconds"];
     char nodes[32];
     std::snprintf(nodes, sizeof nodes, "%.3g",
@@ -299,9 +311,10 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
                          duration_text(seconds["value"].get<double>()) + " (" +
                          duration_text(seconds["low"].get<double>()) + " to " +
                          duration_text(seconds["high"].get<double>()) +
-                         (seconds["upper_bound"].get<bool>()
+                         (!seconds["upper_bound"].get<bool>() ? ")"
+                          : info["target"] == "fewest-fits"
                               ? ", as searched by the first empty cell; the fewest fits go faster)"
-                              : ")"));
+                              : ", as searched without the memo, which goes faster)"));
     return text;
 }
 

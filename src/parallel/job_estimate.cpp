@@ -34,7 +34,7 @@ JobEstimate estimate_job(const PackingJob& job) {
     estimate.seconds = static_cast<double>(estimate.total_effort) * SecondsPerNode;
     estimate.seconds_low = estimate.seconds * LowFactor;
     estimate.seconds_high = estimate.seconds * HighFactor;
-    estimate.upper_bound = job.target.rule == TargetRule::FewestFits;
+    estimate.upper_bound = job.target.rule == TargetRule::FewestFits || job.memo.job != 0;
     return estimate;
 }
 

@@ -19,8 +19,9 @@ struct JobEstimate {
     double seconds = 0.0;
     double seconds_low = 0.0;
     double seconds_high = 0.0;
-    // Whether the search below the split chooses its target by the fewest fits: the split's
-    // probes walk the first-empty-cell search, so the time is then an upper figure.
+    // Whether the search below the split chooses its target by the fewest fits, or counts
+    // through a memo of late-stage boards: the split's probes walk the first-empty-cell
+    // search and see each board, so the time is then an upper figure.
     bool upper_bound = false;
 };
 
