@@ -20,7 +20,6 @@
 #include "parallel/packing_job.h"
 #include "puzzle/builtin_puzzle.h"
 #include "puzzle/puzzle_geometry.h"
-#include "search/completion_memo.h"
 
 namespace cubepack::cli {
 namespace {
@@ -177,7 +176,7 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     // The memo does not change what is counted, only how fast: it is no part of the identity.
     if (job.memo.job != 0)
         out["completion_memo"] = {{"slots", job.memo.slots},
-                                  {"bytes_per_worker", job.memo.slots * sizeof(CompletionEntry)}};
+                                  {"bytes_per_worker", job.memo.bytes()}};
     else
         out["completion_memo"] = nullptr;
     out["estimated_work"] = estimate.total_effort;

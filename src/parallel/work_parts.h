@@ -192,6 +192,9 @@ struct MemoPlan {
     std::uint64_t job = 0;
     std::size_t slots = 0;
     CompletionLayout layout;
+
+    // The memory of each worker's table.
+    [[nodiscard]] std::size_t bytes() const { return slots * sizeof(CompletionEntry); }
 };
 
 // The memo's slots for a job of the given estimated search nodes: an eighth of them down to
