@@ -56,6 +56,10 @@ const std::vector<Case> Cases{
      "piece V 2 : 0,0,0 1,0,0 0,1,0\n",
      CountMethod::Burnside},
     {"symmetric-3x3x1.txt", CountMethod::Burnside},
+    // Boards of two words and of four: a cube among dominoes in a row, on an even cell; the
+    // half turns keep the middle one of 65 and no packing of 131.
+    {"box 1 1 65\npiece D 32 : 0,0,0 1,0,0\npiece M : 0,0,0\n", CountMethod::Burnside},
+    {"box 1 1 131\npiece D 65 : 0,0,0 1,0,0\npiece M : 0,0,0\n", CountMethod::Burnside},
     // Trominoes and single cubes in a box three across, large enough for the memo of
     // late-stage completions (its plain counts only: all and the symmetry piece's), where
     // the boards of the top layers come back by many paths.

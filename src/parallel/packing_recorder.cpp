@@ -129,77 +129,59 @@ void record_packing() {
         out.resize(at);
 }
 
-// The piece that owns each cell of a packing, by its index.
-using CellOwners = std::array<std::uint16_t, MaxBoardCells>;
-
-// A packing as the test for rotations that fix it reads it: the piece that owns each cell,
-// each piece's type, and every covered cell beside its piece, a piece's cells together. The
-// part's own pieces come first and are read once for the part (prefix_cells of them).
-struct CellCover {
-    CellOwners owner;
-    std::array<std::int32_t, MaxPathPieces> type;
-    std::array<std::uint16_t, MaxBoardCells> cell;
-    std::array<std::uint16_t, MaxBoardCells> piece;
-    std::size_t prefix_cells = 0;
-    std::size_t cells = 0;
-
-    // Adds the cells of one word of a piece's set, base the cell of its bit 0.
-    std::size_t add(std::size_t n, std::uint64_t word, int base, std::uint16_t of) {
-        for (; word != 0; word &= word - 1) {
-            const auto c = static_cast<std::size_t>(base + std::countr_zero(word));
-            owner[c] = of;
-            cell[n] = static_cast<std::uint16_t>(c);
-            piece[n++] = of;
-        }
-        return n;
-    }
-};
-inline thread_local CellCover Cover;
-
-// The part's own pieces, once for the part.
+// The part's own pieces, once for the part: their cells' owners and their types. The
+// covered cells are listed again at the part's first packing.
 void begin_cover() {
-    std::size_t n = 0;
     for (std::size_t i = 0; i < Path.prefix_count; ++i) {
         const auto of = static_cast<std::uint16_t>(i);
         Cover.type[i] = Path.prefix[i].type;
         for (std::size_t k = 0; k < Path.prefix[i].cells.w.size(); ++k)
-            n = Cover.add(n, Path.prefix[i].cells.w[k], static_cast<int>(k) * WordBits, of);
+            for (std::uint64_t w = Path.prefix[i].cells.w[k]; w != 0; w &= w - 1)
+                Cover.owner[k * WordBits + static_cast<std::size_t>(std::countr_zero(w))] = of;
     }
-    Cover.prefix_cells = n;
+    Cover.cells = 0;
 }
 
-// The packing just completed, read off the path word by word: most packings are fixed by no
-// rotation, and making each piece's cell set first took two thirds of a count by Burnside's
-// lemma (33 dominoes in 3 x 22).
-void cover_of_path() {
-    std::size_t n = Cover.prefix_cells;
-    const int shift = Path.direction == Direction::Ascending ? Path.shift : 0;
+// Lists the cells that every packing of the part covers, from the first packing, read off
+// the path.
+void list_covered_cells() {
+    std::size_t n = 0;
+    const auto add = [&n](std::uint64_t word, int base) {
+        for (; word != 0; word &= word - 1)
+            Cover.cell[n++] = static_cast<std::uint16_t>(base + std::countr_zero(word));
+    };
+    for (std::size_t i = 0; i < Path.prefix_count; ++i)
+        for (std::size_t k = 0; k < Path.prefix[i].cells.w.size(); ++k)
+            add(Path.prefix[i].cells.w[k], static_cast<int>(k) * WordBits);
     const auto words = static_cast<std::size_t>(Path.words);
-    for (std::size_t i = 0; i < Path.depth; ++i) {
-        const auto of = static_cast<std::uint16_t>(Path.prefix_count + i);
-        Cover.type[of] = Path.path[i].type;
+    for (std::size_t i = 0; i < Path.depth; ++i)
         for (std::size_t k = 0; k < words; ++k)
-            n = Cover.add(n, Path.path[i].placed[k], static_cast<int>(k) * WordBits - shift, of);
-    }
+            add(Path.path[i].placed[k], static_cast<int>(k) * WordBits - Path.cell_shift());
     Cover.cells = n;
 }
 
 // Whether the rotation maps the packing onto itself: every piece onto a piece of the type it
-// takes the piece's type to. The image of each piece's first cell names the piece it must go
-// onto, and the images of its other cells must lie in that piece too: one look per cell,
-// where matching each turned piece against every piece took one per pair of pieces, too slow
-// for a packing of a hundred pieces. A piece onto a piece of the type it must go to is onto
-// one as large, so no two pieces go onto one and the map is onto.
-bool fixes(const CellImage& rotation, const CellCover& p, const TypeImage* types) {
-    std::size_t onto = 0;
+// takes the piece's type to. The first cell of a piece met names the piece it must go onto,
+// and the images of its other cells must lie in that piece too: one look per cell, and most
+// packings are refused within the first few. A piece onto a piece of the type it must go
+// to is onto one as large, so no two pieces go onto one and the map is onto.
+bool fixes(const CellImage& rotation, const TypeImage* types) {
+    CellCover& p = Cover;
+    if (++p.round == 0) { // the marks of 2^32 tests ago would read as this test's
+        p.seen.fill(0);
+        p.round = 1;
+    }
     for (std::size_t k = 0; k < p.cells; ++k) {
-        const std::size_t d = p.owner[rotation[p.cell[k]]];
-        if (k == 0 || p.piece[k] != p.piece[k - 1]) {
-            const std::int32_t t = p.type[p.piece[k]];
+        const std::uint16_t c = p.cell[k];
+        const std::uint16_t from = p.owner[c];
+        const std::uint16_t d = p.owner[rotation[c]];
+        if (p.seen[from] != p.round) {
+            p.seen[from] = p.round;
+            const std::int32_t t = p.type[from];
             if (p.type[d] != (types == nullptr ? t : (*types)[static_cast<std::size_t>(t)]))
                 return false;
-            onto = d;
-        } else if (d != onto) {
+            p.onto[from] = d;
+        } else if (p.onto[from] != d) {
             return false;
         }
     }
@@ -209,10 +191,9 @@ bool fixes(const CellImage& rotation, const CellCover& p, const TypeImage* types
 void count_fixed_packing() {
     ++Fixed.fixed[0];
     if (Fixed.rotations.size() < 2) return;
-    cover_of_path();
+    if (Cover.cells == 0) list_covered_cells();
     for (std::size_t g = 1; g < Fixed.rotations.size(); ++g)
-        if (fixes(Fixed.rotations[g], Cover,
-                  Fixed.type_images.empty() ? nullptr : &Fixed.type_images[g]))
+        if (fixes(Fixed.rotations[g], Fixed.type_images.empty() ? nullptr : &Fixed.type_images[g]))
             ++Fixed.fixed[g];
 }
 

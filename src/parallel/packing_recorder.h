@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,6 +48,10 @@ struct alignas(CacheLine) PackingPath {
     // Starts following part, whose item is item (no cells when the item is the whole board)
     // of piece pivot.
     void begin(const WorkPart& part, const BoardMask& item, std::int32_t pivot);
+    // What a path step's bit is less to be its cell: the shift on the ascending side.
+    [[nodiscard]] int cell_shift() const {
+        return direction == Direction::Ascending ? shift : 0;
+    }
     // Every piece of the packing just completed, the part's own first, on the part's board;
     // returns how many.
     template <typename Board>
@@ -115,8 +120,45 @@ struct alignas(CacheLine) FixedTally {
 };
 inline thread_local FixedTally Fixed;
 
+// A packing as the test for the rotations that fix it reads it: the piece that owns each
+// cell, by its number in the packing (the part's own pieces first, then the path's), and
+// each piece's type. The search keeps the owners as it goes down, one store for each cell
+// of a piece: a cell holds the number of the last piece put on it, which is its owner once
+// the board is full. Building them at each packing instead took four fifths of a count by
+// Burnside's lemma (44 trominoes in 2 x 66). The cells are listed once a part, at its first
+// packing, since every packing covers the same ones.
+struct alignas(CacheLine) CellCover {
+    std::array<std::uint16_t, MaxBoardCells> owner{};
+    std::array<std::int32_t, MaxPathPieces> type{};
+    std::array<std::uint16_t, MaxBoardCells> cell{};
+    std::size_t cells = 0; // 0: not listed yet for this part
+    // The piece each piece goes onto under the rotation being tested, where seen[] holds the
+    // test's round: no clearing between tests.
+    std::array<std::uint16_t, MaxPathPieces> onto{};
+    std::array<std::uint32_t, MaxPathPieces> seen{};
+    std::uint32_t round = 0;
+};
+inline thread_local CellCover Cover;
+
 // The counting sink for Burnside's lemma: each packing is tested against every rotation.
 struct CountFixedPackings : FollowPath {
+    template <typename Table, typename Board>
+    static void enter(Direction d, const Table& table, const Board& placed) {
+        const auto of = static_cast<std::uint16_t>(Path.prefix_count + Path.depth);
+        Cover.type[of] = table.type;
+        const int base = -Path.cell_shift();
+        const auto own = [of, base](std::uint64_t word, int at) {
+            for (; word != 0; word &= word - 1)
+                Cover.owner[static_cast<std::size_t>(at + base + std::countr_zero(word))] = of;
+        };
+        if constexpr (std::is_same_v<Board, CellSet>) {
+            own(placed.bits(), 0);
+        } else {
+            for (std::size_t k = 0; k < placed.w.size(); ++k)
+                own(placed.w[k], static_cast<int>(k) * WordBits);
+        }
+        FollowPath::enter(d, table, placed);
+    }
     static void solution();
 };
 
