@@ -130,9 +130,11 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
               std::string::npos)
         << text.out;
     // The memo is named where the count keeps one: counts by the first empty cell of more
-    // than a few thousand nodes (each case here), never Burnside's, which sees each packing.
+    // than a few thousand nodes (each case here), never Burnside's, which sees each packing,
+    // unless its group is the identity alone (the heptominoes).
     EXPECT_EQ(info.at("completion_memo").is_null(),
-              c.method == std::string("burnside") || info.at("target") != "first-empty");
+              (c.method == std::string("burnside") && c.group_order > 1) ||
+                  info.at("target") != "first-empty");
     EXPECT_EQ(text.out.find("\nmemo ") == std::string::npos, info.at("completion_memo").is_null())
         << text.out;
 }

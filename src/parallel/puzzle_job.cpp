@@ -216,8 +216,10 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     job.counted = tables->counted();
     job.table_bytes = tables->bytes_used();
     // The memo of late-stage completions, for a plain count by the first empty cell (a search
-    // that chooses its cells has no late stage; Burnside's fixed counts see each packing).
-    if (target == TargetRule::FirstEmpty && job.method != CountMethod::Burnside) {
+    // that chooses its cells has no late stage; Burnside's fixed counts see each packing, but
+    // under the identity alone they are the plain count, count_job_part).
+    if (target == TargetRule::FirstEmpty &&
+        (job.method != CountMethod::Burnside || layout.rotations.size() < 2)) {
         job.memo = memo_plan(job.parts, tables->counted() ? &held->start.counts.copies : nullptr,
                              layout.types.size());
     }
