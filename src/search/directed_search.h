@@ -213,8 +213,20 @@ template <typename Board>
 //                                       representation, on the table's board) added for
 //                                       table's piece;
 //   leave()                             and comes back up.
+//   admits(Direction, table, placed)    (where the sink has it) whether the search may go
+//                                       down with placed at all: a sink that counts only
+//                                       packings of one kind refuses a piece that none of
+//                                       them has beside the pieces above it.
 // The counting sinks leave enter and leave empty, so they compile to nothing; a sink that
 // records the pieces is a separate instantiation and does not slow the counting one.
+template <Direction D, typename Sink, typename Table, typename Board>
+[[gnu::always_inline]] inline bool admitted(const Table& t, const Board& placed) {
+    if constexpr (requires { Sink::admits(D, t, placed); })
+        return Sink::admits(D, t, placed);
+    else
+        return true;
+}
+
 template <SolutionCounter& Counter>
 struct CountInto {
     static void solution() { ++Counter.value; }
@@ -262,6 +274,7 @@ void half_stage(Node node, HalfSet half, int k) {
             n += (q->mask & half) == 0 ? 1 : 0;
         }
         for (std::size_t i = 0; i < n; ++i) {
+            if (!admitted<D, Sink>(t, Side::half_as_cells(fits[i].mask))) continue;
             Sink::enter(D, t, Side::half_as_cells(fits[i].mask));
             half_search<D, Sink, Scan, Node>(child_of(e), half | fits[i].mask, fits[i].hint);
             Sink::leave();
@@ -577,6 +590,7 @@ void chosen_search(Node node, const BoardOf<Node>& board, FitSet fit) {
                     live |= WordMask{v != 0} << j;
                 }
                 const Board& cells = choice.cells[i];
+                if (!admitted<Direction::Descending, Sink>(t, cells)) continue;
                 Sink::enter(Direction::Descending, t, cells);
                 chosen_search<Sink, Scan>(child_of(e), board | cells, FitSet{next.data(), live});
                 Sink::leave();
@@ -671,6 +685,7 @@ void counted_search(Node node, const BoardOf<Node>& board, FitSet fit,
                 }
                 if (!alive) continue;
                 const Board& cells = choice.cells[i];
+                if (!admitted<Direction::Descending, Sink>(t, cells)) continue;
                 Sink::enter(Direction::Descending, t, cells);
                 counted_search<Sink, Scan, N>(child_of(e), board | cells, FitSet{next.data(), live},
                                               left);
@@ -755,6 +770,7 @@ void full_search(Node node, BoardOf<Node> board, int start) {
         for_each_fit<D>(node, board, k,
                         [](const BasicPieceTable<Board>& t, Node child, Board b,
                            const BasicPlacement<Board>& p) {
+                            if (!admitted<D, Sink>(t, p.mask)) return;
                             Sink::enter(D, t, p.mask);
                             full_search<D, Sink, Scan, Node>(child, b, p.hint);
                             Sink::leave();
