@@ -7,7 +7,9 @@
 #include <cctype>
 #include <filesystem>
 #include <ostream>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -129,14 +131,27 @@ TEST_P(InfoTest, SaysWhatTheCountDoes) {
     EXPECT_NE(text.out.find(", " + std::to_string(info.at("parts").get<int>()) + " part"),
               std::string::npos)
         << text.out;
-    // The memo is named where the count keeps one: counts by the first empty cell of more
-    // than a few thousand nodes (each case here), never Burnside's, which sees each packing,
-    // unless its group is the identity alone (the heptominoes).
-    EXPECT_EQ(info.at("completion_memo").is_null(),
-              (c.method == std::string("burnside") && c.group_order > 1) ||
-                  info.at("target") != "first-empty");
     EXPECT_EQ(text.out.find("\nmemo ") == std::string::npos, info.at("completion_memo").is_null())
         << text.out;
+}
+
+// The memo of late-stage boards is named where a count keeps one, by Burnside's lemma too
+// (its identity's count), and not for a job of a few hundred nodes.
+TEST(InfoMemoTest, NamesTheMemoWhereACountKeepsOne) {
+    for (const auto& [file, memo] : {std::pair{"trominoes-3x3x8.txt", true},
+                                     std::pair{"dominoes-3x22.txt", true},
+                                     std::pair{"dominoes-2x2x3.txt", false}}) {
+        const ChildRun run = run_cubepack({"info", "--json", "--puzzle", example(file)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json info = nlohmann::json::parse(run.out);
+        EXPECT_EQ(info.at("method"), "burnside") << file;
+        EXPECT_EQ(!info.at("completion_memo").is_null(), memo) << file;
+        if (memo) {
+            EXPECT_EQ(info.at("completion_memo").at("bytes_per_worker").get<std::uint64_t>(),
+                      16 * info.at("completion_memo").at("slots").get<std::uint64_t>())
+                << file;
+        }
+    }
 }
 
 // Placements counted by hand: a domino lies along x, y or z of the 2 x 2 x 3 box in 6 + 6 + 8

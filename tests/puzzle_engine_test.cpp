@@ -67,6 +67,20 @@ const std::vector<Case> Cases{
     {"box 3 3 4\npiece I 10 : 0,0,0 1,0,0 2,0,0\npiece L : 0,0,0 1,0,0 0,1,0\n"
      "piece M 3 : 0,0,0\n",
      CountMethod::PieceClasses},
+    // Large enough for the searches of the packings each element keeps (Burnside's identity
+    // through the memo): with mirror maps; a chiral piece of one copy whose image under a
+    // mirror map is itself (mirror pieces); dominoes with many kept packings; trominoes on a
+    // board of two words.
+    {"mirror packings\nbox 3 3 4\npiece I 11 : 0,0,0 1,0,0 2,0,0\npiece M 3 : 0,0,0\n",
+     CountMethod::Burnside},
+    {"mirror pieces\nmirror packings\nbox 3 3 4\npiece A : 0,0,0 1,0,0 0,1,0 0,1,1\n"
+     "piece I 10 : 0,0,0 1,0,0 2,0,0\npiece M 2 : 0,0,0\n",
+     CountMethod::Burnside},
+    {"box 2 2 9\npiece D 18 : 0,0,0 1,0,0\n", CountMethod::Burnside},
+    {"box 2 3 11\npiece I 22 : 0,0,0 1,0,0 2,0,0\n", CountMethod::Burnside},
+    // Few packings beside the search's dead ends: a thread turns to the one search of every
+    // packing after its first parts.
+    {"box 4 4 4\npiece T 16 : 0,0,0 1,0,0 2,0,0 1,1,0\n", CountMethod::Burnside},
     // Every type has copies, and every rotation keeps the box's middle cell, where no rotation
     // but the identity keeps a placement: the classes there, of one type and of two. Counted
     // up to reflection as well, the mirror in the middle layer keeps a flat P lying in it.

@@ -1,7 +1,9 @@
 // Preparing, counting and releasing the job.
 #include "parallel/packing_job.h"
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 
 #include "parallel/job_estimate.h"
@@ -15,18 +17,72 @@ PackingJob prepare_job(const JobScope& scope) {
                                    : prepare_builtin_job(scope);
 }
 
+namespace {
+
+// A thread's view of the job it counts by Burnside's lemma through searches of the kept
+// packings: the packings and estimated nodes of its parts so far, and whether it has found
+// that the one search of every packing pays better (KeptMinShare).
+thread_local std::uint64_t KeptJob = 0;
+thread_local std::uint64_t KeptPackings = 0;
+thread_local std::uint64_t KeptEffort = 0;
+thread_local bool KeptDeclined = false;
+
+// The searches of the kept packings pay where the packings are many beside the search's
+// dead ends, since testing each packing against every element is then the most of a count;
+// where they are few, most of each search's work is in dead ends that every element's search
+// walks again. A thread takes the one search for the rest of a job once its parts have
+// found fewer than one packing for every KeptMinShare estimated nodes, judged from
+// KeptTrialEffort nodes on. One core: the T-tetracubes in 4 x 4 x 4 (24 maps, 1224 packings
+// in 184 k nodes) took 12 ms by the one search and 16.6 ms by the kept searches; the
+// dominoes in 3 x 22 (1.5 M in 4.6 M) 0.21 s and 0.010 s; the Soma cube counted up to
+// reflection (48 maps, 11520 in 441 k, one copy of each piece) 31 ms and 26 ms.
+constexpr std::uint64_t KeptMinShare = 100;
+constexpr std::uint64_t KeptTrialEffort = std::uint64_t{1} << 12;
+
+// The types of one copy that element g takes to themselves: the image of such a piece in
+// a packing that g keeps is the piece itself.
+std::uint64_t alone_under(const PackingJob& job, std::size_t g) {
+    if (job.type_images.empty()) return job.single_types;
+    std::uint64_t alone = 0;
+    for (std::uint64_t m = job.single_types; m != 0; m &= m - 1) {
+        const auto t = static_cast<std::size_t>(std::countr_zero(m));
+        if (job.type_images[g][t] == t) alone |= std::uint64_t{1} << t;
+    }
+    return alone;
+}
+
+} // namespace
+
 std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
                              std::span<std::uint64_t> fixed) {
     const WorkPart& p = job.parts[part];
-    // Under the identity alone every packing is fixed: the plain count, with its memo, is the
-    // fixed count (the heptominoes' strip, 3.2 ms to 1.0 ms).
-    if (job.method != CountMethod::Burnside || job.rotations.size() < 2) {
-        const std::uint64_t packings = count_part(p, job.memo);
-        if (job.method == CountMethod::Burnside) fixed[0] += packings;
-        return packings;
+    if (job.method != CountMethod::Burnside) return count_part(p, job.memo);
+    // The searches of the kept packings go with the memo: a job by the first empty cell, of
+    // more than a few thousand nodes. The fewest-fits search sees the pieces' images no
+    // sooner (20 Y-pentacubes in 5 x 5 x 4: 1.0 s by the one search, 1.6 s by the others).
+    if (KeptJob != job.memo.job) {
+        KeptJob = job.memo.job;
+        KeptPackings = KeptEffort = 0;
+        KeptDeclined = false;
     }
-    count_fixed_part(p, job.list[p.item], job.pivot, job.rotations, job.type_images, fixed);
-    return fixed[0];
+    if (job.memo.job == 0 || KeptDeclined) {
+        count_fixed_part(p, job.list[p.item], job.pivot, job.rotations, job.type_images, fixed);
+        return fixed[0];
+    }
+    // The identity keeps every packing: the plain count, with its memo. Each other element
+    // has a search of its own for the packings it keeps, which goes down only where the
+    // pieces' images can be pieces.
+    const std::uint64_t packings = count_part(p, job.memo);
+    fixed[0] += packings;
+    for (std::size_t g = 1; g < job.rotations.size(); ++g)
+        fixed[g] += count_kept_part(p, job.list[p.item], job.pivot, job.rotations[g],
+                                    job.inverses[g],
+                                    job.type_images.empty() ? nullptr : &job.type_images[g],
+                                    alone_under(job, g));
+    KeptPackings += packings;
+    KeptEffort = p.effort > UINT64_MAX - KeptEffort ? UINT64_MAX : KeptEffort + p.effort;
+    KeptDeclined = KeptEffort >= KeptTrialEffort && KeptPackings * KeptMinShare < KeptEffort;
+    return packings;
 }
 
 CountRun count_job(const PackingJob& job, const PoolOptions& options) {

@@ -188,10 +188,24 @@ bool fixes(const CellImage& rotation, const TypeImage* types) {
     return true;
 }
 
+// The owners and types of the path's pieces, once a packing is complete.
+void owners_of_path() {
+    const int base = -Path.cell_shift();
+    for (std::size_t i = 0; i < Path.depth; ++i) {
+        const auto of = static_cast<std::uint16_t>(Path.prefix_count + i);
+        Cover.type[of] = Path.path[i].type;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(Path.words); ++k)
+            for (std::uint64_t w = Path.path[i].placed[k]; w != 0; w &= w - 1)
+                Cover.owner[static_cast<std::size_t>(static_cast<int>(k) * WordBits + base +
+                                                     std::countr_zero(w))] = of;
+    }
+}
+
 void count_fixed_packing() {
     ++Fixed.fixed[0];
     if (Fixed.rotations.size() < 2) return;
     if (Cover.cells == 0) list_covered_cells();
+    owners_of_path();
     for (std::size_t g = 1; g < Fixed.rotations.size(); ++g)
         if (fixes(Fixed.rotations[g], Fixed.type_images.empty() ? nullptr : &Fixed.type_images[g]))
             ++Fixed.fixed[g];
@@ -236,6 +250,46 @@ std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int3
 
 void CountFixedPackings::solution() {
     count_fixed_packing();
+}
+
+void CountKeptPackings::leave() {
+    const PathStep& top = Path.path[Path.depth - 1];
+    const int base = -Path.cell_shift();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(Path.words); ++k)
+        for (std::uint64_t w = top.placed[k]; w != 0; w &= w - 1) {
+            const auto c = static_cast<std::size_t>(static_cast<int>(k) * WordBits + base +
+                                                    std::countr_zero(w));
+            Cover.covered[c / WordBits] &= ~(std::uint64_t{1} << (c % WordBits));
+        }
+    FollowPath::leave();
+}
+
+void CountKeptPackings::solution() {
+    if (Cover.cells == 0) list_covered_cells();
+    if (fixes(*Kept.image, Kept.types)) ++Kept.packings;
+}
+
+std::uint64_t count_kept_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
+                              const CellImage& image, const CellImage& inverse,
+                              const TypeImage* types, std::uint64_t alone) {
+    Path.begin(part, item, pivot);
+    begin_cover();
+    Cover.covered.fill(0);
+    for (std::size_t i = 0; i < Path.prefix_count; ++i) {
+        std::uint16_t cells = 0;
+        for (std::size_t k = 0; k < Path.prefix[i].cells.w.size(); ++k) {
+            Cover.covered[k] |= Path.prefix[i].cells.w[k];
+            cells = static_cast<std::uint16_t>(cells + std::popcount(Path.prefix[i].cells.w[k]));
+        }
+        Cover.size[i] = cells;
+    }
+    Kept.image = &image;
+    Kept.inverse = &inverse;
+    Kept.types = types;
+    Kept.alone = alone;
+    Kept.packings = 0;
+    search_part<CountKeptPackings>(part);
+    return Kept.packings;
 }
 
 void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,

@@ -122,11 +122,11 @@ inline thread_local FixedTally Fixed;
 
 // A packing as the test for the rotations that fix it reads it: the piece that owns each
 // cell, by its number in the packing (the part's own pieces first, then the path's), and
-// each piece's type. The search keeps the owners as it goes down, one store for each cell
-// of a piece: a cell holds the number of the last piece put on it, which is its owner once
-// the board is full. Building them at each packing instead took four fifths of a count by
-// Burnside's lemma (44 trominoes in 2 x 66). The cells are listed once a part, at its first
-// packing, since every packing covers the same ones.
+// each piece's type. The search of the packings one rotation keeps writes the owners as it
+// goes down, one store for each cell of a piece: a cell holds the number of the last piece
+// put on it, which is its owner while that piece is down. The one search of every packing
+// writes them when a packing is complete, since most of its paths end without one. The
+// cells are listed once a part, at its first packing: every packing covers the same ones.
 struct alignas(CacheLine) CellCover {
     std::array<std::uint16_t, MaxBoardCells> owner{};
     std::array<std::int32_t, MaxPathPieces> type{};
@@ -137,30 +137,138 @@ struct alignas(CacheLine) CellCover {
     std::array<std::uint16_t, MaxPathPieces> onto{};
     std::array<std::uint32_t, MaxPathPieces> seen{};
     std::uint32_t round = 0;
+    // For the search of the packings one rotation keeps (CountKeptPackings): the cells the
+    // pieces cover now, and each piece's number of cells.
+    std::array<std::uint64_t, MaxBoardWords> covered{};
+    std::array<std::uint16_t, MaxPathPieces> size{};
+
+    [[nodiscard]] bool is_covered(std::size_t c) const {
+        return (covered[c / WordBits] >> (c % WordBits) & 1U) != 0;
+    }
 };
 inline thread_local CellCover Cover;
 
-// The counting sink for Burnside's lemma: each packing is tested against every rotation.
+// Calls f(cell) for each cell of a piece as the search hands it over: bit b of word k is
+// the cell k * WordBits + b less the shift of the ascending side.
+template <typename Board, typename F>
+[[gnu::always_inline]] inline void for_each_placed_cell(const Board& placed, F&& f) {
+    const int base = -Path.cell_shift();
+    const auto each = [&f, base](std::uint64_t word, int at) {
+        for (; word != 0; word &= word - 1)
+            f(static_cast<std::size_t>(at + base + std::countr_zero(word)));
+    };
+    if constexpr (std::is_same_v<Board, CellSet>) {
+        each(placed.bits(), 0);
+    } else {
+        for (std::size_t k = 0; k < placed.w.size(); ++k)
+            each(placed.w[k], static_cast<int>(k) * WordBits);
+    }
+}
+
+// The counting sink for Burnside's lemma: each packing is tested against every rotation,
+// its owners read off the path once it is complete.
 struct CountFixedPackings : FollowPath {
+    static void solution();
+};
+
+// The packings that one rotation keeps, as the search for them follows them (count_kept_part).
+struct alignas(CacheLine) KeptTally {
+    const CellImage* image = nullptr;   // the rotation
+    const CellImage* inverse = nullptr; // and its inverse
+    const TypeImage* types = nullptr;   // where it takes each type (none: each stays itself)
+    // Bit t: type t has one copy, and the rotation takes it to itself, so that the image of
+    // its piece must be that piece.
+    std::uint64_t alone = 0;
+    std::uint64_t packings = 0;
+};
+inline thread_local KeptTally Kept;
+
+// The sink of the search for the packings that one rotation keeps. In such a packing the
+// image of every piece is a piece, and so is its image under the inverse; so a piece whose
+// image lies partly on the pieces above it, or partly on itself, and is not that piece, is
+// in none of them, and the search does not go down with it. The test of each packing found
+// is still the whole one (fixes): the refusals only spare the search. A search by the first
+// empty cell sees the images of its early pieces late, on the far side of the box, and from
+// there on it goes down almost only where the images are (dominoes in 3 x 22: ...).
+struct CountKeptPackings : FollowPath {
+    template <typename Table, typename Board>
+    static bool admits(Direction, const Table& table, const Board& placed) {
+        const auto t = static_cast<unsigned>(table.type);
+        if (t < 64 && (Kept.alone >> t & 1U) != 0) return image_is_itself(*Kept.image, placed);
+        return image_admitted(*Kept.image, table.type, placed, true) &&
+               (Kept.inverse == Kept.image ||
+                image_admitted(*Kept.inverse, table.type, placed, false));
+    }
     template <typename Table, typename Board>
     static void enter(Direction d, const Table& table, const Board& placed) {
         const auto of = static_cast<std::uint16_t>(Path.prefix_count + Path.depth);
+        std::uint16_t cells = 0;
+        for_each_placed_cell(placed, [of, &cells](std::size_t c) {
+            Cover.owner[c] = of;
+            Cover.covered[c / WordBits] |= std::uint64_t{1} << (c % WordBits);
+            ++cells;
+        });
         Cover.type[of] = table.type;
-        const int base = -Path.cell_shift();
-        const auto own = [of, base](std::uint64_t word, int at) {
-            for (; word != 0; word &= word - 1)
-                Cover.owner[static_cast<std::size_t>(at + base + std::countr_zero(word))] = of;
-        };
-        if constexpr (std::is_same_v<Board, CellSet>) {
-            own(placed.bits(), 0);
-        } else {
-            for (std::size_t k = 0; k < placed.w.size(); ++k)
-                own(placed.w[k], static_cast<int>(k) * WordBits);
-        }
+        Cover.size[of] = cells;
         FollowPath::enter(d, table, placed);
     }
+    static void leave();
     static void solution();
+
+  private:
+    // Whether the piece's image lies off the pieces above it and off itself, or is one of
+    // them exactly (of the type the rotation takes its own to, where types says).
+    template <typename Board>
+    static bool image_admitted(const CellImage& image, std::int32_t type, const Board& placed,
+                               bool check_type) {
+        std::size_t cells = 0;
+        std::size_t on_pieces = 0;
+        std::size_t on_itself = 0;
+        std::uint16_t onto = 0;
+        bool one = true;
+        const int shift = Path.cell_shift();
+        for_each_placed_cell(placed, [&](std::size_t c) {
+            const std::size_t i = image[c];
+            ++cells;
+            if (Cover.is_covered(i)) {
+                if (on_pieces++ == 0) onto = Cover.owner[i];
+                one &= Cover.owner[i] == onto;
+            } else if (is_placed_bit(placed, static_cast<int>(i) + shift)) {
+                ++on_itself;
+            }
+        });
+        if (on_pieces == 0) return on_itself == 0 || on_itself == cells;
+        if (!one || on_pieces != cells || Cover.size[onto] != cells) return false;
+        return !check_type ||
+               Cover.type[onto] ==
+                   (Kept.types == nullptr ? type : (*Kept.types)[static_cast<std::size_t>(type)]);
+    }
+    template <typename Board>
+    static bool image_is_itself(const CellImage& image, const Board& placed) {
+        const int shift = Path.cell_shift();
+        bool itself = true;
+        for_each_placed_cell(placed, [&](std::size_t c) {
+            itself &= is_placed_bit(placed, static_cast<int>(image[c]) + shift);
+        });
+        return itself;
+    }
+    template <typename Board>
+    static bool is_placed_bit(const Board& placed, int bit) {
+        if constexpr (std::is_same_v<Board, CellSet>)
+            return bit < WordBits && (placed.bits() >> bit & 1U) != 0;
+        else
+            return (placed.w[static_cast<std::size_t>(bit / WordBits)] >> (bit % WordBits) &
+                    1U) != 0;
+    }
 };
+
+// Contract: as count_fixed_part, for the one rotation image of the group, inverse its
+// inverse, types where it takes each type (nullptr: each stays itself) and alone the types
+// of one copy that it takes to themselves (bit t, types below 64). Returns the part's
+// packings that the rotation leaves unchanged.
+std::uint64_t count_kept_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
+                              const CellImage& image, const CellImage& inverse,
+                              const TypeImage* types, std::uint64_t alone);
 
 // Contract: as record_part, with rotations the puzzle's group, the identity first, and
 // type_images where each takes each type (none: every type onto itself). Adds to fixed[g]

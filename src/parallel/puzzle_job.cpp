@@ -215,11 +215,12 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
     }
     job.counted = tables->counted();
     job.table_bytes = tables->bytes_used();
+    for (std::size_t t = 0; t < layout.types.size() && t < 64; ++t)
+        if (layout.types[t].copies == 1) job.single_types |= std::uint64_t{1} << t;
     // The memo of late-stage completions, for a plain count by the first empty cell (a search
-    // that chooses its cells has no late stage; Burnside's fixed counts see each packing, but
-    // under the identity alone they are the plain count, count_job_part).
-    if (target == TargetRule::FirstEmpty &&
-        (job.method != CountMethod::Burnside || layout.rotations.size() < 2)) {
+    // that chooses its cells has no late stage); Burnside's identity is counted so as well,
+    // count_job_part.
+    if (target == TargetRule::FirstEmpty) {
         job.memo = memo_plan(job.parts, tables->counted() ? &held->start.counts.copies : nullptr,
                              layout.types.size());
     }
@@ -302,6 +303,12 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     }
     // The tables are built: the group's images, a KiB each, move to the job.
     job.rotations = std::move(layout.rotations);
+    if (job.method == CountMethod::Burnside) {
+        job.inverses.resize(job.rotations.size());
+        for (std::size_t g = 0; g < job.rotations.size(); ++g)
+            for (std::size_t c = 0; c < static_cast<std::size_t>(cells); ++c)
+                job.inverses[g][job.rotations[g][c]] = static_cast<std::uint16_t>(c);
+    }
 
     // 4. How the packings are written.
     job.characters = std::move(characters);
