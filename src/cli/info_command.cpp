@@ -236,7 +236,7 @@ std::string format_job_info(const nlohmann::ordered_json& info) {
     else if (method == "symmetry-cell")
         line("counting", "symmetry cell: each packing once with its copies under the group");
     else if (method == "burnside")
-        line("counting", "Burnside's lemma: every packing searched, averaged over the group");
+        line("counting", "Burnside's lemma: the packings each map keeps, averaged over the group");
     else
         line("counting", "all: every packing, its copies under the group too");
     line("group",

@@ -120,7 +120,7 @@ struct CountRun {
     std::size_t group_order = 1;
     bool reflections = false; // whether the group counted holds mirror maps
     // Burnside only: for each rotation of the group, the packings it leaves unchanged (entry
-    // 0, the identity: every packing searched); and the same for each part, part by part.
+    // 0, the identity: every packing); and the same for each part, part by part.
     std::vector<std::uint64_t> fixed;
     std::vector<std::uint64_t> part_fixed;
 };

@@ -189,7 +189,9 @@ inline thread_local KeptTally Kept;
 // in none of them, and the search does not go down with it. The test of each packing found
 // is still the whole one (fixes): the refusals only spare the search. A search by the first
 // empty cell sees the images of its early pieces late, on the far side of the box, and from
-// there on it goes down almost only where the images are (dominoes in 3 x 22: ...).
+// there on it goes down almost only where the images are (dominoes in 3 x 22, one core:
+// 0.35 s by the one search of every packing, each tested against the three other elements;
+// 0.009 s by the plain count and three searches of the packings each keeps).
 struct CountKeptPackings : FollowPath {
     template <typename Table, typename Board>
     static bool admits(Direction, const Table& table, const Board& placed) {

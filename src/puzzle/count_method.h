@@ -13,7 +13,7 @@ namespace cubepack::puzzle {
 // Each packing is counted once with the copies of it that the puzzle's rotations make.
 enum class CountMethod : std::uint8_t {
     PieceClasses, // one placement per rotation class of a piece kept: the count is exact
-    Burnside,     // every packing searched; orbits = the mean over the group of the fixed ones
+    Burnside,     // each map's kept packings counted; orbits = the mean over the group of them
     All,          // every packing, rotated copies too, with no reduction
     CellClasses,  // one placement per rotation class at a cell the group keeps: exact
 };
