@@ -135,9 +135,7 @@ void begin_cover() {
     for (std::size_t i = 0; i < Path.prefix_count; ++i) {
         const auto of = static_cast<std::uint16_t>(i);
         Cover.type[i] = Path.prefix[i].type;
-        for (std::size_t k = 0; k < Path.prefix[i].cells.w.size(); ++k)
-            for (std::uint64_t w = Path.prefix[i].cells.w[k]; w != 0; w &= w - 1)
-                Cover.owner[k * WordBits + static_cast<std::size_t>(std::countr_zero(w))] = of;
+        for_each_cell_of(Path.prefix[i].cells.w, 0, [of](std::size_t c) { Cover.owner[c] = of; });
     }
     Cover.cells = 0;
 }
@@ -146,17 +144,10 @@ void begin_cover() {
 // the path.
 void list_covered_cells() {
     std::size_t n = 0;
-    const auto add = [&n](std::uint64_t word, int base) {
-        for (; word != 0; word &= word - 1)
-            Cover.cell[n++] = static_cast<std::uint16_t>(base + std::countr_zero(word));
-    };
+    const auto add = [&n](std::size_t c) { Cover.cell[n++] = static_cast<std::uint16_t>(c); };
     for (std::size_t i = 0; i < Path.prefix_count; ++i)
-        for (std::size_t k = 0; k < Path.prefix[i].cells.w.size(); ++k)
-            add(Path.prefix[i].cells.w[k], static_cast<int>(k) * WordBits);
-    const auto words = static_cast<std::size_t>(Path.words);
-    for (std::size_t i = 0; i < Path.depth; ++i)
-        for (std::size_t k = 0; k < words; ++k)
-            add(Path.path[i].placed[k], static_cast<int>(k) * WordBits - Path.cell_shift());
+        for_each_cell_of(Path.prefix[i].cells.w, 0, add);
+    for (std::size_t i = 0; i < Path.depth; ++i) for_each_step_cell(Path.path[i], add);
     Cover.cells = n;
 }
 
@@ -190,14 +181,10 @@ bool fixes(const CellImage& rotation, const TypeImage* types) {
 
 // The owners and types of the path's pieces, once a packing is complete.
 void owners_of_path() {
-    const int base = -Path.cell_shift();
     for (std::size_t i = 0; i < Path.depth; ++i) {
         const auto of = static_cast<std::uint16_t>(Path.prefix_count + i);
         Cover.type[of] = Path.path[i].type;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(Path.words); ++k)
-            for (std::uint64_t w = Path.path[i].placed[k]; w != 0; w &= w - 1)
-                Cover.owner[static_cast<std::size_t>(static_cast<int>(k) * WordBits + base +
-                                                     std::countr_zero(w))] = of;
+        for_each_step_cell(Path.path[i], [of](std::size_t c) { Cover.owner[c] = of; });
     }
 }
 
@@ -253,14 +240,9 @@ void CountFixedPackings::solution() {
 }
 
 void CountKeptPackings::leave() {
-    const PathStep& top = Path.path[Path.depth - 1];
-    const int base = -Path.cell_shift();
-    for (std::size_t k = 0; k < static_cast<std::size_t>(Path.words); ++k)
-        for (std::uint64_t w = top.placed[k]; w != 0; w &= w - 1) {
-            const auto c = static_cast<std::size_t>(static_cast<int>(k) * WordBits + base +
-                                                    std::countr_zero(w));
-            Cover.covered[c / WordBits] &= ~(std::uint64_t{1} << (c % WordBits));
-        }
+    for_each_step_cell(Path.path[Path.depth - 1], [](std::size_t c) {
+        Cover.covered[c / WordBits] &= ~(std::uint64_t{1} << (c % WordBits));
+    });
     FollowPath::leave();
 }
 

@@ -148,21 +148,32 @@ struct alignas(CacheLine) CellCover {
 };
 inline thread_local CellCover Cover;
 
-// Calls f(cell) for each cell of a piece as the search hands it over: bit b of word k is
-// the cell k * WordBits + b less the shift of the ascending side.
+// Calls f(cell) for each set bit of words, bit b of word k being the cell
+// k * WordBits + b + base.
+template <typename F>
+[[gnu::always_inline]] inline void for_each_cell_of(std::span<const std::uint64_t> words,
+                                                    int base, F&& f) {
+    for (std::size_t k = 0; k < words.size(); ++k)
+        for (std::uint64_t w = words[k]; w != 0; w &= w - 1)
+            f(static_cast<std::size_t>(static_cast<int>(k) * WordBits + base +
+                                       std::countr_zero(w)));
+}
+
+// Calls f(cell) for each cell of a piece as the search hands it over (less the shift of the
+// ascending side), or as a path step holds it.
 template <typename Board, typename F>
 [[gnu::always_inline]] inline void for_each_placed_cell(const Board& placed, F&& f) {
-    const int base = -Path.cell_shift();
-    const auto each = [&f, base](std::uint64_t word, int at) {
-        for (; word != 0; word &= word - 1)
-            f(static_cast<std::size_t>(at + base + std::countr_zero(word)));
-    };
     if constexpr (std::is_same_v<Board, CellSet>) {
-        each(placed.bits(), 0);
+        const std::uint64_t word = placed.bits();
+        for_each_cell_of(std::span(&word, 1), -Path.cell_shift(), f);
     } else {
-        for (std::size_t k = 0; k < placed.w.size(); ++k)
-            each(placed.w[k], static_cast<int>(k) * WordBits);
+        for_each_cell_of(placed.w, -Path.cell_shift(), f);
     }
+}
+template <typename F>
+[[gnu::always_inline]] inline void for_each_step_cell(const PathStep& step, F&& f) {
+    for_each_cell_of(std::span(step.placed.data(), static_cast<std::size_t>(Path.words)),
+                     -Path.cell_shift(), f);
 }
 
 // The counting sink for Burnside's lemma: each packing is tested against every rotation,
@@ -259,8 +270,7 @@ struct CountKeptPackings : FollowPath {
         if constexpr (std::is_same_v<Board, CellSet>)
             return bit < WordBits && (placed.bits() >> bit & 1U) != 0;
         else
-            return (placed.w[static_cast<std::size_t>(bit / WordBits)] >> (bit % WordBits) &
-                    1U) != 0;
+            return placed.test(bit);
     }
 };
 
