@@ -76,7 +76,7 @@ std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
     fixed[0] += packings;
     for (std::size_t g = 1; g < job.rotations.size(); ++g)
         fixed[g] += count_kept_part(p, job.list[p.item], job.pivot, job.rotations[g],
-                                    job.inverses[g],
+                                    job.rotations[job.inverse[g]],
                                     job.type_images.empty() ? nullptr : &job.type_images[g],
                                     alone_under(job, g));
     KeptPackings += packings;

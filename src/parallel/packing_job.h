@@ -39,7 +39,7 @@ struct PackingJob {
     CountMethod method = CountMethod::PieceClasses;
     std::int32_t symmetry = SymmetryPiece; // the piece whose placements are reduced; -1: none
     std::vector<CellImage> rotations;      // the puzzle's counting group, the identity first
-    std::vector<CellImage> inverses;       // Burnside only: each element's inverse
+    std::vector<std::uint8_t> inverse;     // Burnside only: each element's inverse, by number
     std::uint64_t single_types = 0;        // bit t: type t (below 64) has one copy
     std::vector<TypeImage> type_images;    // for each element, where it takes each type;
                                            // empty when each type stays itself

@@ -185,7 +185,7 @@ struct CountFixedPackings : FollowPath {
 // The packings that one rotation keeps, as the search for them follows them (count_kept_part).
 struct alignas(CacheLine) KeptTally {
     const CellImage* image = nullptr;   // the rotation
-    const CellImage* inverse = nullptr; // and its inverse
+    const CellImage* inverse = nullptr; // and its inverse (image itself for a half turn)
     const TypeImage* types = nullptr;   // where it takes each type (none: each stays itself)
     // Bit t: type t has one copy, and the rotation takes it to itself, so that the image of
     // its piece must be that piece.

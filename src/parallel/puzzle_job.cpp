@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -304,10 +305,20 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     // The tables are built: the group's images, a KiB each, move to the job.
     job.rotations = std::move(layout.rotations);
     if (job.method == CountMethod::Burnside) {
-        job.inverses.resize(job.rotations.size());
-        for (std::size_t g = 0; g < job.rotations.size(); ++g)
+        // Each element's inverse in the group: h with h(g(c)) = c on every cell. Most
+        // candidates fail on the first cell.
+        const auto undoes = [&job, cells](std::size_t h, std::size_t g) {
             for (std::size_t c = 0; c < static_cast<std::size_t>(cells); ++c)
-                job.inverses[g][job.rotations[g][c]] = static_cast<std::uint16_t>(c);
+                if (job.rotations[h][job.rotations[g][c]] != c) return false;
+            return true;
+        };
+        for (std::size_t g = 0; g < job.rotations.size(); ++g) {
+            std::size_t h = 0;
+            while (h < job.rotations.size() && !undoes(h, g)) ++h;
+            if (h == job.rotations.size())
+                throw std::logic_error("a rotation of the counting group has no inverse in it");
+            job.inverse.push_back(static_cast<std::uint8_t>(h));
+        }
     }
 
     // 4. How the packings are written.
