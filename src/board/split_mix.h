@@ -17,7 +17,12 @@ struct SplitMix64 {
         return z ^ (z >> 31);
     }
     // Below n by the remainder: slightly uneven for huge n, which an estimate does not mind.
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
+    // A power of two is taken by its mask, the same remainder without a division: the
+    // split's reservoir draws below 1, 2, 3, 4, ... at each step.
+    std::uint64_t below(std::uint64_t n) {
+        const std::uint64_t x = next();
+        return (n & (n - 1)) == 0 ? x & (n - 1) : x % n;
+    }
 };
 
 } // namespace cubepack

@@ -23,8 +23,10 @@ constexpr std::uint64_t MaxEstimate = std::uint64_t{1} << 62;
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a >= MaxEstimate - b ? MaxEstimate : a + b;
 }
+// By the exact product, not by a division: a probe takes one at each step.
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-    return b != 0 && a > MaxEstimate / b ? MaxEstimate : a * b;
+    std::uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) || product > MaxEstimate ? MaxEstimate : product;
 }
 
 // A fixed generator, so that a probe takes the same path on every machine.
@@ -118,20 +120,22 @@ std::uint64_t probe(Node node, const BoardOf<Node>& board, int start, ProbeRando
     if (no_piece_left(node)) return 1;
     const int k = find_target<D, Scan>(board, start);
     std::uint64_t n = 0;
-    std::int32_t type = 0;
-    Board kept{};
-    int hint = 0;
+    const BasicPieceTable<Board>* table = nullptr;
+    const BasicPlacement<Board>* placement = nullptr;
     Node child{};
+    // The draw goes either way, so the fit is kept by selects rather than a branch.
     for_each_fit<D>(node, board, k,
-                    [&](const BasicPieceTable<Board>& t, Node c, Board b,
+                    [&](const BasicPieceTable<Board>& t, Node c, const Board&,
                         const BasicPlacement<Board>& p) {
-                        if (random.below(++n) != 0) return;
-                        type = t.type;
-                        kept = b;
-                        hint = p.hint;
-                        child = c;
+                        const bool take = random.below(++n) == 0;
+                        table = take ? &t : table;
+                        placement = take ? &p : placement;
+                        child = take ? c : child;
                     });
     if (n == 0) return 1;
+    const std::int32_t type = table->type;
+    const Board kept = board | placement->mask;
+    const int hint = placement->hint;
     std::uint64_t below = 0;
     if constexpr (std::is_same_v<Node, BasicPieceSetNode<Board>>) {
         below = probe<D, Scan, Node>(child, kept, hint, random);
