@@ -307,20 +307,29 @@ bool steps_away_from_target(const PackingJob& job, const WorkPart& part) {
 // symmetry piece, with no pivot (every piece has copies) by Burnside's lemma and in all, and
 // every packing of a shape with a hole; split as the job splits, finely and not at all. The
 // split is a function of the puzzle: the same parts split on one thread and on three, and
-// the same count of each on any number of workers. On the pentominoes the finest split puts some
-// pieces down away from the target, where they have the fewest places.
+// the same count of each on any number of workers. A job of one item on three threads has
+// its boards some steps down split on their own (dominoes), in the graph's nodes and in
+// counts of the pieces left: each part has the same steps. On the pentominoes the finest
+// split puts some pieces down away from the target, where they have the fewest places.
 TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
     struct SplitCase {
         std::string file;
         bool all;
         std::uint64_t packings; // the file's known count
         bool box;
+        bool count_pieces = false;
     };
     const std::vector<SplitCase> cases{
         {"pentominoes-6x10.txt", false, 2339, true},
         {"dominoes-3x22.txt", false, 386386, true},
         {"dominoes-3x22.txt", true, 1542841, true},
+        {"dominoes-3x22.txt", true, 1542841, true, true},
         {"pentominoes-8x8-hole.txt", true, 520, false},
+    };
+    const auto steps_of = [](const WorkPart& part) {
+        std::vector<std::pair<BoardMask, std::int32_t>> steps;
+        for_each_step(part, [&](const SplitStep& s) { steps.emplace_back(s.cells, s.piece); });
+        return steps;
     };
     const std::vector<SplitRule> rules{SplitRule{}, SplitRule{.parts = 20'000, .min_work = 1},
                                        SplitRule{.parts = 1, .min_work = UINT64_MAX}};
@@ -332,6 +341,7 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
             scope.puzzle = &p;
             scope.all = c.all;
             scope.split = rule;
+            scope.count_pieces = c.count_pieces;
             const PackingJob job = prepare_puzzle_job(p, scope);
             scope.split_threads = 3;
             const PackingJob again = prepare_puzzle_job(p, scope);
@@ -340,6 +350,7 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
                 ASSERT_EQ(job.parts[i].board, again.parts[i].board) << c.file << " part " << i;
                 ASSERT_EQ(job.parts[i].effort, again.parts[i].effort) << c.file << " part " << i;
                 ASSERT_EQ(job.parts[i].step_count, again.parts[i].step_count) << c.file;
+                ASSERT_EQ(steps_of(job.parts[i]), steps_of(again.parts[i])) << c.file << " part " << i;
                 ASSERT_GT(job.parts[i].effort, 0U);
                 if (c.box) away = away || steps_away_from_target(job, job.parts[i]);
             }

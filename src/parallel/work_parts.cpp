@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <string>
@@ -258,6 +262,15 @@ std::uint64_t seed_estimate(Node node, const BoardOf<Node>& board, int start, st
 constexpr std::uint64_t RecheckShare = 8;
 constexpr std::uint32_t RecheckProbeFactor = 4;
 
+struct SplitQueue;
+
+// A split on several threads of fewer items than this many a thread splits the boards below
+// them as tasks of their own too, while fewer than that many wait.
+constexpr std::size_t TasksPerThread = 8;
+// A board is left to another thread only where it looks like this many parts' work or more:
+// a part costs its split some tens of microseconds, a thread's start about a hundred.
+constexpr std::uint64_t MinDeferredParts = 16;
+
 // The split of one job: the parts and their steps, and the work above which a part is split.
 struct Splitter {
     SplitRule rule;
@@ -271,6 +284,16 @@ struct Splitter {
     // estimates, one per child in the step's order (class_step_efforts).
     const CellClasses* classes = nullptr;
     std::vector<std::uint64_t> class_efforts;
+    // A split on several threads may leave the boards defer_at steps below its own to other
+    // splitters (-1: none), each board with the place its parts take among these: the
+    // queue's task (SplitQueue) that splits it.
+    struct Deferred {
+        std::size_t at = 0;
+        std::size_t task = 0;
+    };
+    SplitQueue* queue = nullptr;
+    std::int32_t defer_at = -1;
+    std::vector<Deferred> deferred;
 
     // part holds the item, direction, scan, shift and the steps so far; node, board and
     // start are where it is, the board in the node's width. A part keeps its graph node; a
@@ -284,6 +307,10 @@ struct Splitter {
                bool forced = true) {
         using Board = BoardOf<Node>;
         if (overflow) return;
+        if (part.step_count == defer_at && effort >= saturating_mul(threshold, MinDeferredParts)) {
+            defer<Node>(part, node, board, effort, forced);
+            return;
+        }
         if (classes != nullptr && part.step_count == 0) {
             take<D, Scan, Node>(part, node, board, part.start, -1,
                                 class_cell<D, BoardOf<Node>>(part.shift),
@@ -540,7 +567,89 @@ struct Splitter {
                               });
         }
     }
+
+    // Leaves the board to a task of its own, with the steps that lead to it.
+    template <typename Node>
+    void defer(WorkPart part, Node node, const BoardOf<Node>& board, std::uint64_t effort,
+               bool forced);
 };
+
+// The boards of a split on several threads, each split by a splitter of its own: first the
+// items, then the boards they leave (Splitter::defer). A task's steps begin with copies of
+// the steps from its item down to its board, so that each task numbers its steps alone; its
+// parts, and those of the tasks it leaves, go where its item's split would have put them.
+struct SplitTask {
+    WorkPart part; // the board's node and board set, as a seed's
+    std::uint64_t effort = 0;
+    bool forced = true;
+    Splitter split;
+};
+struct SplitQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<SplitTask> tasks; // never moved: each task's splitter is written in place
+    std::size_t next = 0;        // the first task not taken
+    std::size_t running = 0;
+    // A task may leave boards to others while fewer than this many wait.
+    std::size_t wanted = 0;
+    // The threads, started as tasks come while none waits for one: a job of few parts
+    // starts none (a thread costs about a tenth of a millisecond, as much as a tiny job).
+    std::function<void()> work;
+    std::size_t threads = 1; // the caller's among them
+    std::size_t limit = 1;
+    std::size_t idle = 0;
+    std::vector<std::jthread> helpers;
+
+    std::size_t add(SplitTask task) {
+        const std::lock_guard lock(mutex);
+        tasks.push_back(std::move(task));
+        if (idle > 0) {
+            changed.notify_one();
+        } else if (threads < limit) {
+            ++threads;
+            helpers.emplace_back(work);
+        }
+        return tasks.size() - 1;
+    }
+    // The next task, and whether it may leave boards to others; nullptr once every task is
+    // done and none is left.
+    SplitTask* take(bool& may_defer) {
+        std::unique_lock lock(mutex);
+        ++idle;
+        changed.wait(lock, [this] { return next < tasks.size() || running == 0; });
+        --idle;
+        if (next == tasks.size()) return nullptr;
+        ++running;
+        may_defer = tasks.size() - next < wanted;
+        return &tasks[next++];
+    }
+    void done() {
+        const std::lock_guard lock(mutex);
+        if (--running == 0 && next == tasks.size()) changed.notify_all();
+    }
+};
+
+template <typename Node>
+void Splitter::defer(WorkPart part, Node node, const BoardOf<Node>& board, std::uint64_t effort,
+                     bool forced) {
+    using Board = BoardOf<Node>;
+    if constexpr (std::is_same_v<Node, BasicPieceSetNode<Board>>) part.node = node;
+    part.board = BoardTraits<Board>::mask(board);
+    SplitTask task;
+    std::vector<SplitStep> path;
+    for (std::int32_t s = part.last_step; s >= 0; s = steps[static_cast<std::size_t>(s)].before)
+        path.push_back(steps[static_cast<std::size_t>(s)]);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        SplitStep step = path[path.size() - 1 - i];
+        step.before = static_cast<std::int32_t>(i) - 1;
+        task.split.steps.push_back(step);
+    }
+    part.last_step = static_cast<std::int32_t>(path.size()) - 1;
+    task.part = part;
+    task.effort = effort;
+    task.forced = forced;
+    deferred.push_back({parts.size(), queue->add(std::move(task))});
+}
 
 // Calls f.template operator()<D, Scan>(node, board) on the seed's node and board.
 template <typename Scan, typename F>
@@ -618,56 +727,84 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
     const bool large = total / std::max<std::uint32_t>(rule.parts, 1) > rule.min_work;
     // Each item is split on its own, so the items can be split on several threads and the
     // parts come out the same: the threads take the next item in turn, and the items' parts
-    // are put together in item order.
-    std::vector<Splitter> split(seeds.size());
+    // are put together in item order. Where the items are fewer than the threads can share,
+    // the boards below them are split as tasks of their own too, while few tasks wait (one
+    // item, 32 dominoes in 4 x 4 x 4: 8784 parts in 0.18 s on one thread).
+    const std::size_t workers = static_cast<std::size_t>(std::max(threads, 1));
+    const bool deferring = workers > 1 && seeds.size() < TasksPerThread * workers;
     for (;;) {
-        std::atomic<std::size_t> next{0};
+        SplitQueue queue;
+        queue.wanted = deferring ? TasksPerThread * workers : 0;
         std::atomic<bool> overflow{false};
-        const auto work = [&] {
-            for (std::size_t i = next++; i < seeds.size() && !overflow; i = next++) {
-                Splitter& s = split[i];
-                s = Splitter{};
+        queue.work = [&] {
+            bool may_defer = false;
+            while (SplitTask* task = queue.take(may_defer)) {
+                Splitter& s = task->split;
                 s.rule = rule;
                 s.neighbours = neighbours;
                 s.threshold = threshold;
                 s.large = large;
                 s.classes = classes;
-                s.class_efforts = class_efforts[i];
-                on_seed(seeds[i], [&]<Direction D, typename Scan>(auto node, const auto& board) {
-                    s.visit<D, Scan, decltype(node)>(seeds[i], node, board, seed_effort[i]);
-                });
+                s.queue = &queue;
+                s.defer_at = may_defer ? task->part.step_count + 1 : -1;
+                WorkPart part = task->part;
+                part.steps = s.steps.data(); // a counted part's pieces come from its steps
+                if (!overflow) {
+                    on_seed(part, [&]<Direction D, typename Scan>(auto node, const auto& board) {
+                        s.visit<D, Scan, decltype(node)>(part, node, board, task->effort,
+                                                         task->forced);
+                    });
+                }
                 if (s.overflow) overflow = true;
+                queue.done();
             }
         };
-        {
-            std::vector<std::jthread> helpers;
-            const std::size_t extra =
-                std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), seeds.size());
-            for (std::size_t t = 1; t < extra; ++t) helpers.emplace_back(work);
-            work();
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            SplitTask& item = queue.tasks.emplace_back();
+            item.part = seeds[i];
+            item.effort = seed_effort[i];
+            item.split.class_efforts = class_efforts[i];
         }
+        {
+            const std::lock_guard lock(queue.mutex);
+            queue.limit = deferring ? workers : 1;
+            queue.threads = std::min(workers, seeds.size());
+            for (std::size_t t = 1; t < queue.threads; ++t) queue.helpers.emplace_back(queue.work);
+        }
+        queue.work();
+        queue.helpers.clear(); // every task is done: the helpers have returned or are returning
         std::size_t parts = 0;
-        for (const Splitter& s : split) parts += s.parts.size();
-        if (!overflow && parts <= MaxSplitParts) break;
+        for (const SplitTask& t : queue.tasks) parts += t.split.parts.size();
+        if (!overflow && parts <= MaxSplitParts) {
+            // Each task's steps, then its parts with those of the tasks it left in their
+            // places; the items in order.
+            std::vector<WorkPart> out;
+            std::vector<SplitStep> held;
+            const auto put = [&](const auto& self, std::size_t t) -> void {
+                Splitter& s = queue.tasks[t].split;
+                const auto base = static_cast<std::int32_t>(held.size());
+                for (SplitStep step : s.steps) {
+                    if (step.before >= 0) step.before += base;
+                    held.push_back(step);
+                }
+                std::size_t left = 0;
+                for (std::size_t j = 0; j <= s.parts.size(); ++j) {
+                    for (; left < s.deferred.size() && s.deferred[left].at == j; ++left)
+                        self(self, s.deferred[left].task);
+                    if (j == s.parts.size()) break;
+                    WorkPart p = s.parts[j];
+                    if (p.last_step >= 0) p.last_step += base;
+                    out.push_back(p);
+                }
+                s = Splitter{};
+            };
+            for (std::size_t i = 0; i < seeds.size(); ++i) put(put, i);
+            auto steps = std::make_shared<const std::vector<SplitStep>>(std::move(held));
+            for (WorkPart& p : out) p.steps = steps->data();
+            return {std::move(out), std::move(steps)};
+        }
         threshold = saturating_mul(threshold, 4);
     }
-    std::vector<WorkPart> parts;
-    std::vector<SplitStep> held;
-    for (Splitter& s : split) {
-        const auto base = static_cast<std::int32_t>(held.size());
-        for (SplitStep step : s.steps) {
-            if (step.before >= 0) step.before += base;
-            held.push_back(step);
-        }
-        for (WorkPart p : s.parts) {
-            if (p.last_step >= 0) p.last_step += base;
-            parts.push_back(p);
-        }
-        s = Splitter{};
-    }
-    auto steps = std::make_shared<const std::vector<SplitStep>>(std::move(held));
-    for (WorkPart& p : parts) p.steps = steps->data();
-    return {std::move(parts), std::move(steps)};
 }
 
 std::uint64_t estimate_effort(const WorkPart& part) {
