@@ -12,6 +12,7 @@
 #include <new>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "board/fatal_error.h"
@@ -603,13 +604,21 @@ struct SplitQueue {
     std::size_t add(SplitTask task) {
         const std::lock_guard lock(mutex);
         tasks.push_back(std::move(task));
-        if (idle > 0) {
+        if (idle > 0)
             changed.notify_one();
-        } else if (threads < limit) {
-            ++threads;
-            helpers.emplace_back(work);
-        }
+        else if (threads < limit)
+            start_helper();
         return tasks.size() - 1;
+    }
+    // One more thread, under the lock; where none can be started the split goes on with the
+    // threads it has, which changes nothing but the time.
+    void start_helper() {
+        try {
+            helpers.emplace_back(work);
+            ++threads;
+        } catch (const std::system_error&) {
+            limit = threads;
+        }
     }
     // The next task, and whether it may leave boards to others; nullptr once every task is
     // done and none is left.
@@ -767,9 +776,9 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
         }
         {
             const std::lock_guard lock(queue.mutex);
-            queue.limit = deferring ? workers : 1;
-            queue.threads = std::min(workers, seeds.size());
-            for (std::size_t t = 1; t < queue.threads; ++t) queue.helpers.emplace_back(queue.work);
+            queue.limit = std::min(workers, seeds.size());
+            while (queue.threads < queue.limit) queue.start_helper();
+            if (deferring) queue.limit = workers;
         }
         queue.work();
         queue.helpers.clear(); // every task is done: the helpers have returned or are returning
