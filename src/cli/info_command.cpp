@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/cpu_affinity.h"
 #include "cli/job_options.h"
 #include "cli/number_option.h"
 #include "cli/output.h"
@@ -81,8 +80,8 @@ std::string plural(std::uint64_t n, const char* one, const char* many) {
 int run_info(InfoOptions& options) {
     if (const int status = load_puzzle(options.puzzle, options.scope); status != ExitSuccess)
         return status;
-    // The split is the one a count makes, on every CPU, as a count's default is.
-    options.scope.split_threads = available_cpus();
+    // The split on as many threads as a count's default workers (the parts are the same).
+    options.scope.split_threads = default_workers();
     const nlohmann::ordered_json info = job_info(options.puzzle, options.scope);
     return write_output(options.json ? info.dump(2) + "\n" : format_job_info(info));
 }

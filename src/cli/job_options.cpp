@@ -50,10 +50,14 @@ journal::PartResult part_result(const PackingJob& job, std::uint32_t part) {
     return journal::PartResult{part, packings, std::move(fixed)};
 }
 
-void add_job_options(CLI::App& sub, JobOptions& job) {
+int default_workers() {
     // Asked once: every subcommand that runs a job is set up at each start.
-    static const int cpus = available_cpus();
-    job.workers = std::min(cpus, MaxWorkers);
+    static const int workers = std::min(available_cpus(), MaxWorkers);
+    return workers;
+}
+
+void add_job_options(CLI::App& sub, JobOptions& job) {
+    job.workers = default_workers();
     sub.add_option("-j,--jobs", job.workers,
                    "Worker threads, 1 to " + std::to_string(MaxWorkers) +
                        " (default: the CPUs this process may run on, " +

@@ -20,7 +20,11 @@ struct JobOptions {
     PuzzleChoice puzzle;
 };
 
-// -j/--jobs N (default: the available CPUs), --puzzle FILE and the hidden --items K, which
+// The workers a job runs on unless -j says otherwise: the CPUs this process may run on, up
+// to MaxWorkers.
+int default_workers();
+
+// -j/--jobs N (default: default_workers()), --puzzle FILE and the hidden --items K, which
 // keeps only the first K work items: a run of a second or so for tests and quick checks.
 void add_job_options(CLI::App& sub, JobOptions& job);
 

@@ -646,8 +646,8 @@ void Splitter::defer(WorkPart part, Node node, const BoardOf<Node>& board, std::
     part.board = BoardTraits<Board>::mask(board);
     SplitTask task;
     std::vector<SplitStep> path;
-    for (std::int32_t s = part.last_step; s >= 0; s = steps[static_cast<std::size_t>(s)].before)
-        path.push_back(steps[static_cast<std::size_t>(s)]);
+    part.steps = steps.data();
+    for_each_step(part, [&path](const SplitStep& step) { path.push_back(step); });
     for (std::size_t i = 0; i < path.size(); ++i) {
         SplitStep step = path[path.size() - 1 - i];
         step.before = static_cast<std::int32_t>(i) - 1;
