@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "parallel/packing_job.h"
-#include "parallel/puzzle_job.h"
+#include "job/packing_job.h"
+#include "job/puzzle_job.h"
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
 

@@ -9,9 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "parallel/packing_job.h"
-#include "parallel/puzzle_job.h"
+#include "job/packing_job.h"
+#include "job/puzzle_job.h"
 #include "puzzle/puzzle_file.h"
+#include "workers/count_sinks.h"
+#include "workers/part_search.h"
 
 namespace cubepack {
 namespace {

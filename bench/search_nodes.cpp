@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "parallel/packing_job.h"
-#include "parallel/packing_recorder.h"
-#include "parallel/puzzle_job.h"
+#include "job/packing_job.h"
+#include "recording/packing_recorder.h"
+#include "job/puzzle_job.h"
 #include "puzzle/puzzle_file.h"
+#include "workers/part_search.h"
 
 namespace cubepack {
 namespace {

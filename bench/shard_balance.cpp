@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "journal/shard.h"
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
+#include "workers/part_count.h"
 
 namespace cubepack {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
 #include "puzzle/puzzle_file.h"
 
 namespace cubepack {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/journal_file.h"
 #include "journal/result_merge.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "parallel/packing_job.h"
-#include "parallel/puzzle_job.h"
+#include "job/packing_job.h"
+#include "job/puzzle_job.h"
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 
 namespace {
 

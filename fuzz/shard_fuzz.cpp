@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/result_merge.h"
 #include "journal/shard_result.h"
 

@@ -12,7 +12,7 @@
 
 #include "child_process.h"
 #include "puzzle/puzzle.h"
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 #include "puzzle_support.h"
 #include "transfer_matrix.h"
 #include "wide_example.h"
@@ -162,7 +162,7 @@ TEST(BigPuzzlesTest, ListOfAWideBoardIsTakenByCheck) {
 }
 
 // Pieces of five cubes in a box three thick every way: the search chooses its target cells
-// (parallel/puzzle_job.h), on a board of two words, and lists packings that check takes.
+// (job/puzzle_job.h), on a board of two words, and lists packings that check takes.
 TEST(BigPuzzlesTest, AThickBoxOfPentacubesCountsAndListsInTheChosenOrder) {
     const std::string text = "box 5 4 4\npiece Y 16 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n";
     const puzzle::ReferenceCount truth =

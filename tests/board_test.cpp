@@ -11,7 +11,7 @@
 
 #include "board/bit_tables.h"
 #include "board/cell_set.h"
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 
 namespace cubepack {
 namespace {

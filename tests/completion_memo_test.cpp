@@ -7,10 +7,12 @@
 #include <set>
 #include <string>
 
-#include "parallel/packing_job.h"
-#include "parallel/puzzle_job.h"
-#include "parallel/work_parts.h"
-#include "puzzle/reference_count.h"
+#include "job/packing_job.h"
+#include "job/puzzle_job.h"
+#include "workers/count_sinks.h"
+#include "workers/memo_plan.h"
+#include "workers/part_count.h"
+#include "support/reference_count.h"
 #include "puzzle_support.h"
 #include "search/completion_memo.h"
 

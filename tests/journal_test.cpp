@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/job_identity.h"
 #include "journal/journal_file.h"
 #include "journal/result_merge.h"

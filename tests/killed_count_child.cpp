@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 #include "cli/count_command.h"
 #include "cli/tracked_run.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/placements.h"
+#include "pieces/placements.h"
 #include "child_process.h"
 #include "packing_support.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/cell_set.h"
-#include "board/pieces.h"
-#include "board/placements.h"
+#include "pieces/pieces.h"
+#include "pieces/placements.h"
 
 namespace cubepack::test {
 

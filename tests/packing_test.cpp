@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/placements.h"
+#include "pieces/placements.h"
 #include "packing/puzzle_duplicates.h"
 #include "packing/puzzle_packing.h"
 #include "packing_support.h"

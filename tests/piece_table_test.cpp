@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "board/cell_set.h"
-#include "board/pieces.h"
-#include "board/placements.h"
+#include "pieces/pieces.h"
+#include "pieces/placements.h"
 #include "tables/piece_table.h"
 #include "tables/registry.h"
 #include "tables/table_build.h"

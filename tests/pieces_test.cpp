@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "board/pieces.h"
+#include "pieces/pieces.h"
 
 namespace cubepack {
 namespace {

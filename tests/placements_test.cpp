@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 
 #include "board/cell_set.h"
-#include "board/pieces.h"
-#include "board/placements.h"
+#include "pieces/pieces.h"
+#include "pieces/placements.h"
 
 namespace cubepack {
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 #include "driver/program.h"
 #include "driver/report.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "parallel/packing_job.h"
-#include "parallel/puzzle_job.h"
+#include "job/packing_job.h"
+#include "job/puzzle_job.h"
 #include "puzzle/puzzle_geometry.h"
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 #include "puzzle_support.h"
 
 namespace cubepack {

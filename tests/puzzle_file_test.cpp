@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/pieces.h"
+#include "pieces/pieces.h"
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "board/pieces.h"
-#include "board/placements.h"
+#include "pieces/pieces.h"
+#include "pieces/placements.h"
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
 #include "puzzle_support.h"

@@ -17,7 +17,7 @@
 #include "puzzle/builtin_puzzle.h"
 #include "puzzle/piece_characters.h"
 #include "puzzle/puzzle_geometry.h"
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 #include "puzzle_support.h"
 
 namespace cubepack::packing {

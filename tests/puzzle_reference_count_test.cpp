@@ -11,7 +11,7 @@
 
 #include "puzzle/puzzle_file.h"
 #include "puzzle/puzzle_geometry.h"
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 #include "puzzle_support.h"
 
 namespace cubepack::puzzle {

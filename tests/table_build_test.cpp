@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "board/bit_tables.h"
-#include "board/placements.h"
+#include "pieces/placements.h"
 #include "tables/piece_set_graph.h"
 #include "tables/piece_table.h"
 #include "tables/puzzle_tables.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sanitized_build.h"
-#include "parallel/packing_job.h"
-#include "parallel/puzzle_job.h"
+#include "job/packing_job.h"
+#include "job/puzzle_job.h"
 #include "puzzle_support.h"
 
 namespace cubepack {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/cell_set.h"
-#include "board/split_mix.h"
+#include "split/split_mix.h"
 
 #include "tables/registry.h"
 #include "tables/table_build.h"

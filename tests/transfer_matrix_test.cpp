@@ -12,7 +12,7 @@
 
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_geometry.h"
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 #include "transfer_matrix.h"
 #include "wide_example.h"
 

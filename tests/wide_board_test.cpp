@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "board/wide_set.h"
-#include "parallel/packing_job.h"
-#include "puzzle/reference_count.h"
+#include "job/packing_job.h"
+#include "support/reference_count.h"
 #include "search/directed_search.h"
 #include "puzzle_support.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 
 #include "puzzle/puzzle.h"
 #include "puzzle/puzzle_file.h"
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 
 namespace cubepack::examples {
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 
 #include "cli/bench_command.h"
 #include "cli/check_command.h"

@@ -18,7 +18,7 @@
 #include "cli/progress_line.h"
 #include "cli/provenance.h"
 #include "cli/tracked_run.h"
-#include "parallel/job_estimate.h"
+#include "job/job_estimate.h"
 #include "puzzle/puzzle_geometry.h"
 
 namespace cubepack::cli {

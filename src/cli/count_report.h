@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
 
 namespace cubepack::cli {
 

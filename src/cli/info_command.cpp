@@ -16,8 +16,8 @@
 #include "cli/job_options.h"
 #include "cli/number_option.h"
 #include "cli/output.h"
-#include "parallel/job_estimate.h"
-#include "parallel/packing_job.h"
+#include "job/job_estimate.h"
+#include "job/packing_job.h"
 #include "puzzle/builtin_puzzle.h"
 #include "puzzle/puzzle_geometry.h"
 

@@ -4,7 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/puzzle_option.h"
 #include "journal/job_identity.h"
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
 
 namespace cubepack::cli {
 

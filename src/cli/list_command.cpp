@@ -15,9 +15,9 @@
 #include "cli/number_option.h"
 #include "cli/progress_line.h"
 #include "cli/tracked_run.h"
-#include "parallel/job_estimate.h"
-#include "parallel/packing_job.h"
-#include "parallel/packing_recorder.h"
+#include "job/job_estimate.h"
+#include "job/packing_job.h"
+#include "recording/packing_recorder.h"
 
 namespace cubepack::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include "cli/job_options.h"
 #include "cli/ordered_output.h"
 #include "journal/shard.h"
-#include "parallel/part_pool.h"
+#include "workers/part_pool.h"
 
 namespace cubepack::cli {
 

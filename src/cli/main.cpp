@@ -1,5 +1,5 @@
 // cubepack: the command-line program for counting, benchmarking and inspecting packings.
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 #include "cli/command_line.h"
 
 int main(int argc, char** argv) {

@@ -15,7 +15,7 @@
 #include "cli/number_option.h"
 #include "cli/output.h"
 #include "cli/tracked_run.h"
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/result_merge.h"
 
 namespace cubepack::cli {

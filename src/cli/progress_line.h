@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "parallel/part_pool.h"
+#include "workers/part_pool.h"
 
 namespace CLI {
 class App;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
 #include "puzzle/puzzle.h"
 
 namespace cubepack::cli {

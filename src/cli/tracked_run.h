@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/job_identity.h"
 #include "journal/shard.h"
-#include "parallel/part_pool.h"
+#include "workers/part_pool.h"
 
 namespace CLI {
 class App;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 #include "driver/report.h"
 #include "driver/worker_threads.h"
 #include "tables/registry.h"

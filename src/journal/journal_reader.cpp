@@ -13,7 +13,7 @@
 #include <utility>
 #include <variant>
 
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/posix_file.h"
 
 namespace cubepack::journal {

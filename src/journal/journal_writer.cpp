@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/journal_reader.h"
 #include "journal/posix_file.h"
 

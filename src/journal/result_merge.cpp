@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/journal_reader.h"
 #include "journal/shard_result.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "journal/input_error.h"
+#include "errors/input_error.h"
 #include "journal/journal_lines.h"
 #include "puzzle/puzzle_geometry.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/pieces.h"
+#include "pieces/pieces.h"
 
 namespace cubepack::packing {
 

@@ -104,7 +104,7 @@ constexpr Rotation times(const Rotation& a, const Rotation& b) {
 
 // The order in which the built-in pieces' quarter turns first reach each rotation: the turns
 // about z of the piece, then up to three turns about x of each of those, then about y of all
-// found so far (src/board/pieces.cpp), each rotation kept where it first appears.
+// found so far (src/pieces/pieces.cpp), each rotation kept where it first appears.
 constexpr std::array<Rotation, 24> make_turn_order() {
     constexpr Rotation AboutZ{{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}}; // (x, y, z) to (y, -x, z)
     constexpr Rotation AboutX{{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}}; // to (x, -z, y)

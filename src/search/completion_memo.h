@@ -45,7 +45,7 @@ struct CompletionLayout {
 
 // The fixed-size table, as a search uses it: a view of storage that its owner allocates
 // before the search and clears for each job (the owner is the counting room's, one per
-// thread, parallel/work_parts.h). It is trivial, so that a thread-local one costs the search
+// thread, workers/count_sinks.h). It is trivial, so that a thread-local one costs the search
 // no guard on each access.
 struct CompletionMemo {
     CompletionEntry* slots = nullptr;

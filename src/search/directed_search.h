@@ -85,7 +85,7 @@ struct FewestFits {
     // Measured on the pentominoes in 3x4x5, one core, medians of three: 32 candidates over
     // two levels of full neighbours 14.7 s, over three 16.5 s, over one 40.6 s; 64 over two
     // 14.7 s, 16 over three 16.5 s, 8, 12 or 16 over two 42 s (ChosenTarget,
-    // parallel/work_parts.h). Puzzles whose types all have copies count every cell.
+    // workers/part_search.h). Puzzles whose types all have copies count every cell.
     static constexpr std::size_t Spread = 1;
 };
 template <typename Scan>

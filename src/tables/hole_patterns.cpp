@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "board/bit_tables.h"
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 #include "tables/registry.h"
 
 namespace cubepack {

@@ -1,7 +1,7 @@
 // Depth-first construction of the piece-set graph with a memo table.
 #include "tables/piece_set_graph.h"
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 #include "tables/registry.h"
 
 namespace cubepack {

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "board/bit_tables.h"
-#include "board/fatal_error.h"
-#include "board/placements.h"
+#include "errors/fatal_error.h"
+#include "pieces/placements.h"
 #include "tables/registry.h"
 #include "tables/table_store.h"
 

@@ -8,7 +8,7 @@
 
 #include "board/cell_set.h"
 #include "board/wide_set.h"
-#include "board/pieces.h"
+#include "pieces/pieces.h"
 #include "tables/cell_choice.h"
 #include "tables/table_geometry.h"
 #include "tables/table_store.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "board/fatal_error.h"
-#include "board/placements.h"
+#include "errors/fatal_error.h"
+#include "pieces/placements.h"
 #include "tables/hole_patterns.h"
 
 namespace cubepack {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 
 namespace cubepack {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 #include "tables/registry.h"
 
 namespace cubepack {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
 
 namespace cubepack {
 
-// The estimate of every part comes from estimate_effort (parallel/work_parts.h), the one
+// The estimate of every part comes from estimate_effort (split/split_seeds.h), the one
 // home of a part's weight; this is the one place that turns those weights into the job's.
 struct JobEstimate {
     std::vector<std::uint64_t> part_effort; // by part number: estimated search nodes

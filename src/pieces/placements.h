@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "board/cell_set.h"
-#include "board/pieces.h"
+#include "pieces/pieces.h"
 
 namespace cubepack {
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "parallel/work_parts.h"
+#include "split/split_rule.h"
+#include "split/work_part.h"
 #include "tables/puzzle_tables.h"
 
 namespace cubepack {

@@ -1,5 +1,5 @@
 // The shared queue, the workers and the calling thread's wait.
-#include "parallel/part_pool.h"
+#include "workers/part_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "cli/cpu_affinity.h"
-#include "parallel/job_estimate.h"
-#include "parallel/packing_job.h"
-#include "parallel/packing_recorder.h"
+#include "job/job_estimate.h"
+#include "job/packing_job.h"
+#include "recording/packing_recorder.h"
 #include "search/work_list.h"
 #include "test_support.h"
+#include "workers/count_sinks.h"
+#include "workers/part_count.h"
 
 namespace cubepack {
 namespace {

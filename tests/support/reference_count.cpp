@@ -1,5 +1,5 @@
 // The plain counter: first empty cell first, each packing tested against every symmetry.
-#include "puzzle/reference_count.h"
+#include "support/reference_count.h"
 
 #include <algorithm>
 #include <array>

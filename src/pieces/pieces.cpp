@@ -1,7 +1,7 @@
 // Quarter turns and orientation generation for the piece catalogue.
-#include "board/pieces.h"
+#include "pieces/pieces.h"
 
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 
 namespace cubepack {
 namespace {

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "parallel/part_pool.h"
-#include "parallel/target_probe.h"
-#include "parallel/work_parts.h"
+#include "workers/part_pool.h"
+#include "job/target_probe.h"
+#include "split/split_seeds.h"
+#include "workers/memo_plan.h"
 #include "puzzle/count_method.h"
 #include "tables/puzzle_tables.h"
 
@@ -108,7 +109,7 @@ struct JobScope {
 };
 
 // Builds the tables of the puzzle in scope, or of the built-in one, then the work list and
-// the parts of the items in scope (parallel/puzzle_job.h).
+// the parts of the items in scope (job/puzzle_job.h).
 PackingJob prepare_job(const JobScope& scope = {});
 
 struct CountRun {

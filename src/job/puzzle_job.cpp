@@ -1,6 +1,6 @@
 // A puzzle's job, the built-in one's too: its tables, the counting method, the pivot and the
 // split of its work.
-#include "parallel/puzzle_job.h"
+#include "job/puzzle_job.h"
 
 #include <algorithm>
 #include <cstdint>

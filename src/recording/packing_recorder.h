@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "parallel/work_parts.h"
+#include "split/work_part.h"
 #include "puzzle/puzzle_geometry.h"
 #include "tables/puzzle_tables.h"
 

@@ -1,14 +1,15 @@
 // Preparing, counting and releasing the job.
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
 
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
 
-#include "parallel/job_estimate.h"
-#include "parallel/packing_recorder.h"
-#include "parallel/puzzle_job.h"
+#include "job/job_estimate.h"
+#include "recording/packing_recorder.h"
+#include "workers/part_count.h"
+#include "job/puzzle_job.h"
 
 namespace cubepack {
 

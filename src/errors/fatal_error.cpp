@@ -1,5 +1,5 @@
 // Reporting of unrecoverable build failures.
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The probe that chooses a puzzle's target rule: random paths down each rule's search tree.
-#include "parallel/target_probe.h"
+#include "job/target_probe.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "board/split_mix.h"
+#include "split/split_mix.h"
 #include "board/wide_set.h"
 #include "tables/cell_choice.h"
 

@@ -2,7 +2,7 @@
 // split of its work.
 #pragma once
 
-#include "parallel/packing_job.h"
+#include "job/packing_job.h"
 
 namespace cubepack {
 
@@ -12,7 +12,7 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& puzzle, const JobScope& scop
 
 // The target rule below the split for a puzzle in its normal form and its layout (the
 // placements of its types, which a choice of cells must hold as bits), chosen by a short
-// probe of both rules (parallel/target_probe.h). It changes the parts and their order, so it
+// probe of both rules (job/target_probe.h). It changes the parts and their order, so it
 // belongs to the job's identity; the one place it is chosen.
 TargetChoice target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& layout);
 

@@ -1,8 +1,8 @@
 // Placement generation and the box rotation symmetry filter.
-#include "board/placements.h"
+#include "pieces/placements.h"
 
 #include "board/bit_tables.h"
-#include "board/fatal_error.h"
+#include "errors/fatal_error.h"
 
 namespace cubepack {
 namespace {

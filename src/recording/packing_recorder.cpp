@@ -1,11 +1,13 @@
 // Following a part's search to its packings: the lines they are written as, and their symmetries.
-#include "parallel/packing_recorder.h"
+#include "recording/packing_recorder.h"
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <type_traits>
 #include <variant>
+
+#include "workers/part_search.h"
 
 namespace cubepack {
 

@@ -1,5 +1,5 @@
 // Summing the parts' estimated effort into the job's.
-#include "parallel/job_estimate.h"
+#include "job/job_estimate.h"
 
 #include <cmath>
 #include <limits>
