@@ -1,4 +1,7 @@
 // The estimate of a board's search: a walk where it is small, else random probes (split_seeds.cpp).
+// Included by the split's own sources only. Its functions lie in an anonymous namespace,
+// so that each source has its own copies: the compiler then sees every call of them and
+// inlines the probes' steps as it does within one file.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include "split/work_part.h"
 
 namespace cubepack {
+namespace {
 
 // A fixed generator, so that a probe takes the same path on every machine.
 using ProbeRandom = SplitMix64;
@@ -240,4 +244,5 @@ std::uint64_t seed_estimate(Node node, const BoardOf<Node>& board, int start, st
 constexpr std::uint64_t RecheckShare = 8;
 constexpr std::uint32_t RecheckProbeFactor = 4;
 
+} // namespace
 } // namespace cubepack

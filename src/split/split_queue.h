@@ -1,4 +1,7 @@
 // The split's tasks on several threads: the boards left to other splitters (split_seeds.cpp).
+// Included by the split's own sources only. Its functions lie in an anonymous namespace,
+// so that each source has its own copies: the compiler then sees every call of them and
+// inlines the probes' steps as it does within one file.
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include "split/splitter.h"
 
 namespace cubepack {
+namespace {
 
 // The boards of a split on several threads, each split by a splitter of its own: first the
 // items, then the boards they leave (Splitter::defer). A task's steps begin with copies of
@@ -99,4 +103,5 @@ void Splitter::defer(WorkPart part, Node node, const BoardOf<Node>& board, std::
     deferred.push_back({parts.size(), queue->add(std::move(task))});
 }
 
+} // namespace
 } // namespace cubepack

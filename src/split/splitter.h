@@ -1,4 +1,7 @@
 // The split of one job's boards into parts, step by step (split_seeds.cpp).
+// Included by the split's own sources only. Its functions lie in an anonymous namespace,
+// so that each source has its own copies: the compiler then sees every call of them and
+// inlines the probes' steps as it does within one file.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include "split/split_seeds.h"
 
 namespace cubepack {
+namespace {
 
 struct SplitQueue;
 
@@ -322,4 +326,5 @@ struct Splitter {
                bool forced);
 };
 
+} // namespace
 } // namespace cubepack
