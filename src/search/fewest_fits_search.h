@@ -154,6 +154,8 @@ choose_cell(const Board& board, FitSet fit, const BasicCellChoice<Board>& choice
     std::size_t top = FaceDirections;
     while (top > 0 && ge[top].empty()) --top;
     const std::size_t lowest = top >= Scan::Spread ? top - Scan::Spread : 0;
+    // Marked as the searches' steps are (for_each_target_fit): left to choose, the compiler
+    // calls it in the searches of the sinks that record.
     const auto count = [&](int cell, int below) __attribute__((always_inline)) {
         return fits_in(fit.words, choice.covering(cell),
                        fit.live & choice.cover_words[static_cast<std::size_t>(cell)], below);
