@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,24 @@ TEST(WideSetTest, AgreesWithABitsetOnEveryOperation) {
         while (!differ.test(static_cast<std::size_t>(top))) --top;
         ASSERT_EQ(a < b, y.test(static_cast<std::size_t>(top)));
     }
+}
+
+// A width chosen at run time reaches the narrowest engine board that holds it, on both sides
+// of every boundary between the boards; one word is the built-in tables' CellSet.
+TEST(WideSetTest, WithBoardTakesTheNarrowestBoardThatHoldsTheCells) {
+    const struct {
+        int cells;
+        int words;
+    } cases[] = {{1, 1},   {64, 1},  {65, 2},  {128, 2},
+                 {129, 4}, {256, 4}, {257, 8}, {MaxBoardCells, 8}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(board_words_for(c.cells), c.words) << c.cells;
+        const int positions = with_board(board_words_for(c.cells), [](auto board) {
+            return board_positions<decltype(board)>;
+        });
+        EXPECT_EQ(positions, c.words * WordBits) << c.cells;
+    }
+    EXPECT_TRUE(with_board(1, [](auto board) { return std::is_same_v<decltype(board), CellSet>; }));
 }
 
 // A flat piece as (x, y) cells.

@@ -24,6 +24,16 @@ inline constexpr CellTable SingleBit64 = [] {
     return t;
 }();
 
+// Whether position k of a board is full. One word reads the table, a test by table lookup
+// and not by a variable shift; wider boards test their word.
+[[gnu::always_inline]] inline bool is_full(CellSet board, int k) {
+    return !(board & SingleBit64[static_cast<std::size_t>(k)]).empty();
+}
+template <int Words>
+[[gnu::always_inline]] inline bool is_full(const WideSet<Words>& board, int k) {
+    return board.test(k);
+}
+
 // The cell at box coordinates (x, y, z) as a set of one.
 constexpr CellSet cell_bit(int x, int y, int z) {
     return SingleBit64[static_cast<std::size_t>(cell_index(x, y, z))];

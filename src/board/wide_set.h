@@ -14,8 +14,8 @@
 
 namespace cubepack {
 
-// The widest board: eight words, 512 cells. The engine has a search for boards of 1, 2, 4
-// and 8 words, and a puzzle takes the narrowest that holds it.
+// The widest board: eight words, 512 cells. The engine has a search for each of its boards
+// (BoardWidths, below), and a puzzle takes the narrowest that holds it.
 inline constexpr int MaxBoardWords = 8;
 inline constexpr int WordBits = 64;
 inline constexpr int MaxBoardCells = MaxBoardWords * WordBits;
@@ -229,16 +229,50 @@ constexpr void for_each_cell(const Board& cells, F&& f) {
     }
 }
 
-// The engine's boards: one word (the built-in box and every puzzle of up to 64 cells), then
-// two, four and eight.
+// The engine's boards, narrowest first: one word (the built-in box and every puzzle of up to
+// 64 cells), then two, four and eight. This is the one list of them: the tables, the searches
+// and the pieces of a part are made for each board on it, and a width chosen at run time
+// reaches its board through with_board. A new width is one more entry here, within
+// MaxBoardWords. The list is a macro, M(board) for each, for what only a macro can write for
+// each board (explicit instantiations); BoardWidths is the same list as a type.
 using Board2 = WideSet<2>;
 using Board4 = WideSet<4>;
 using Board8 = WideSet<8>;
+#define CUBEPACK_FOR_EACH_BOARD(M) M(CellSet) M(Board2) M(Board4) M(Board8)
 
-// The words of the narrowest engine board that holds cells cells: 1, 2, 4 or 8.
-constexpr int board_words_for(int cells) {
-    const int words = (cells + WordBits - 1) / WordBits;
-    return words <= 1 ? 1 : words <= 2 ? 2 : words <= 4 ? 4 : 8;
+template <typename... Types>
+struct TypeList {};
+template <typename... A, typename... B>
+constexpr TypeList<A..., B...> operator+(TypeList<A...>, TypeList<B...>) {
+    return {};
 }
+#define CUBEPACK_BOARD_IN_LIST(Board) +TypeList<Board>{}
+using BoardWidths = decltype(TypeList<>{} CUBEPACK_FOR_EACH_BOARD(CUBEPACK_BOARD_IN_LIST));
+#undef CUBEPACK_BOARD_IN_LIST
+
+template <typename Board, typename... Wider, typename F>
+constexpr decltype(auto) with_board_of(TypeList<Board, Wider...>, int words, F&& f) {
+    if constexpr (sizeof...(Wider) == 0)
+        return f(Board{});
+    else if (words <= BoardTraits<Board>::Words)
+        return f(Board{});
+    else
+        return with_board_of(TypeList<Wider...>{}, words, f);
+}
+
+// Calls f(board), board a value of the narrowest engine board of words words or more (the
+// widest where none has so many), and returns what it returns.
+template <typename F>
+constexpr decltype(auto) with_board(int words, F&& f) {
+    return with_board_of(BoardWidths{}, words, f);
+}
+
+// The words of the narrowest engine board that holds cells cells.
+constexpr int board_words_for(int cells) {
+    return with_board((cells + WordBits - 1) / WordBits,
+                      [](auto board) { return BoardTraits<decltype(board)>::Words; });
+}
+static_assert(board_words_for(MaxBoardCells) == MaxBoardWords,
+              "the widest engine board holds MaxBoardCells");
 
 } // namespace cubepack

@@ -482,21 +482,9 @@ TargetChoice probe_target_rule(const PuzzleLayout& layout, const ProbeStart& sta
     if (!worth_a_probe(layout)) return {};
     const auto begin = std::chrono::steady_clock::now();
     const int words = board_words_for(layout.box_x * layout.box_y * layout.box_z);
-    TargetChoice choice;
-    switch (words) {
-    case 1:
-        choice = probe_on<CellSet>(layout, start, words);
-        break;
-    case 2:
-        choice = probe_on<Board2>(layout, start, words);
-        break;
-    case 4:
-        choice = probe_on<Board4>(layout, start, words);
-        break;
-    default:
-        choice = probe_on<Board8>(layout, start, words);
-        break;
-    }
+    TargetChoice choice = with_board(words, [&](auto board) {
+        return probe_on<decltype(board)>(layout, start, words);
+    });
     choice.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     return choice;

@@ -200,21 +200,10 @@ void count_fixed_packing() {
             ++Fixed.fixed[g];
 }
 
-// Calls f with a value of the path's board type.
-template <typename F>
-void on_path_board(F&& f) {
-    switch (Path.words) {
-    case 1: f(CellSet{}); break;
-    case 2: f(Board2{}); break;
-    case 4: f(Board4{}); break;
-    default: f(Board8{}); break;
-    }
-}
-
 } // namespace
 
 void RecordPackings::solution() {
-    on_path_board([](auto board) { record_packing<decltype(board)>(); });
+    with_board(Path.words, [](auto board) { record_packing<decltype(board)>(); });
 }
 
 std::uint64_t record_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,

@@ -12,33 +12,6 @@
 
 namespace cubepack {
 
-namespace {
-
-// Calls f.template operator()<D, Scan>(node, board) on the seed's node and board.
-template <typename Scan, typename F>
-void on_seed(const WorkPart& seed, F&& f) {
-    with_search_node(seed, [&](auto node) {
-        using Node = decltype(node);
-        const BoardOf<Node> board = BoardTraits<BoardOf<Node>>::from_mask(seed.board);
-        if (seed.direction == Direction::Descending)
-            f.template operator()<Direction::Descending, Scan>(node, board);
-        else
-            f.template operator()<Direction::Ascending, Scan>(node, board);
-    });
-}
-
-template <typename F>
-void on_seed(const WorkPart& seed, F&& f) {
-    if (seed.scan == ScanBound::FourCells)
-        on_seed<FourCellBitScan>(seed, f);
-    else if (seed.scan == ScanBound::OneCell)
-        on_seed<AnyPieceScan>(seed, f);
-    else
-        on_seed<AnyPieceBitScan>(seed, f);
-}
-
-} // namespace
-
 bool CellClasses::keeps(std::int32_t type, const BoardMask& cells) const {
     return std::find(kept.begin(), kept.end(), std::pair{type, cells}) != kept.end();
 }
@@ -52,7 +25,7 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
         rule.probes, SeedProbes / static_cast<std::uint32_t>(std::max<std::size_t>(seeds.size(), 1)));
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const WorkPart& seed = seeds[i];
-        on_seed(seed, [&]<Direction D, typename Scan>(auto node, const auto& board) {
+        with_split_step(seed, [&]<Direction D, typename Scan>(auto node, const auto& board) {
             if (classes == nullptr) {
                 seed_effort.push_back(seed_estimate<D, Scan, decltype(node)>(
                     node, board, seed.start, seed.item, seed_probes));
@@ -101,10 +74,11 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
                 WorkPart part = task->part;
                 part.steps = s.steps.data(); // a counted part's pieces come from its steps
                 if (!overflow) {
-                    on_seed(part, [&]<Direction D, typename Scan>(auto node, const auto& board) {
-                        s.visit<D, Scan, decltype(node)>(part, node, board, task->effort,
-                                                         task->forced);
-                    });
+                    with_split_step(part,
+                                    [&]<Direction D, typename Scan>(auto node, const auto& board) {
+                                        s.visit<D, Scan, decltype(node)>(
+                                            part, node, board, task->effort, task->forced);
+                                    });
                 }
                 if (s.overflow) overflow = true;
                 queue.done();

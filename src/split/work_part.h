@@ -7,7 +7,9 @@
 
 #include "board/cell_set.h"
 #include "board/wide_set.h"
-#include "search/directed_search.h"
+#include "search/direction.h"
+#include "search/fewest_fits_search.h"
+#include "search/first_empty_search.h"
 
 namespace cubepack {
 
@@ -20,24 +22,27 @@ struct SplitStep {
     std::int32_t before = -1;
 };
 
-// The pieces left, on a board of one of the engine's widths: a node of the piece-set graph,
-// or the job's counted start (its part's steps taken away), tables/piece_counts.h. The
-// alternative's type is the board's width, for the part and for every search of it.
-using AnyPieceSetNode =
-    std::variant<BasicPieceSetNode<CellSet>, BasicPieceSetNode<Board2>, BasicPieceSetNode<Board4>,
-                 BasicPieceSetNode<Board8>, const CountedStart<CellSet>*,
-                 const CountedStart<Board2>*, const CountedStart<Board4>*,
-                 const CountedStart<Board8>*>;
+// The pieces left, on a board of one of the engine's widths (BoardWidths): a node of the
+// piece-set graph, or the job's counted start (its part's steps taken away),
+// tables/piece_counts.h. The alternative's type is the board's width, for the part and for
+// every search of it.
+template <typename Widths>
+struct PieceSetNodeOf;
+template <typename... Boards>
+struct PieceSetNodeOf<TypeList<Boards...>> {
+    using type = std::variant<BasicPieceSetNode<Boards>..., const CountedStart<Boards>*...>;
+};
+using AnyPieceSetNode = PieceSetNodeOf<BoardWidths>::type;
 
 // One part of the job: the pieces left and the board after the first steps of one work
 // item, to be searched in that item's direction from start. Searching every part of an
 // item finds exactly the packings of the item, since a part is one of the search's subtrees.
 // Which scan bound the part's searches use: the built-in pieces' (pieces of four cells or
 // more), by bit scans, or one cell, for puzzles with smaller pieces, by tests or in a box of
-// three cells or more across by bit scans (ScanTo, search/directed_search.h).
+// three cells or more across by bit scans (ScanTo, search/first_empty_search.h).
 enum class ScanBound : std::uint8_t { FourCells, OneCell, OneCellByBits };
 // Below the split, the target of each step: the first empty cell in scan order, or the
-// fewest-fits choice among a few cells (FewestFits, search/directed_search.h), which needs
+// fewest-fits choice among a few cells (FewestFits, search/fewest_fits_search.h), which needs
 // the covering lists and the descending side.
 enum class TargetRule : std::uint8_t { FirstEmpty, FewestFits };
 using ChosenTarget = FewestFits<32>;
@@ -103,6 +108,50 @@ void with_search_node(const WorkPart& part, F&& f) {
             }
         },
         part.node);
+}
+
+// The one choice of a search by a part's width, direction, scan bound and target rule: calls
+// f.template operator()<D, Scan>(node, board) with the part's node as with_search_node gives
+// it and its board in the node's width; D and Scan are the part's direction and scan bound
+// (ScanTo) or, where Rule is Search and the part's searches choose their target, descending
+// and ChosenTarget.
+enum class PartRule : std::uint8_t { Search, FirstEmpty };
+template <PartRule Rule, typename F>
+void with_part_rule(const WorkPart& part, F&& f) {
+    with_search_node(part, [&](auto node) {
+        using Board = BoardOf<decltype(node)>;
+        const Board board = BoardTraits<Board>::from_mask(part.board);
+        const auto by = [&]<typename Scan>() {
+            if (part.direction == Direction::Descending)
+                f.template operator()<Direction::Descending, Scan>(node, board);
+            else
+                f.template operator()<Direction::Ascending, Scan>(node, board);
+        };
+        if constexpr (Rule == PartRule::Search) {
+            if (part.target == TargetRule::FewestFits) {
+                f.template operator()<Direction::Descending, ChosenTarget>(node, board);
+                return;
+            }
+        }
+        if (part.scan == ScanBound::FourCells)
+            by.template operator()<FourCellBitScan>();
+        else if (part.scan == ScanBound::OneCell)
+            by.template operator()<AnyPieceScan>();
+        else
+            by.template operator()<AnyPieceBitScan>();
+    });
+}
+
+// As the part's searches go: by its target rule.
+template <typename F>
+void with_part_search(const WorkPart& part, F&& f) {
+    with_part_rule<PartRule::Search>(part, f);
+}
+
+// As the split steps: by the first empty cell, whatever rule the searches below take.
+template <typename F>
+void with_split_step(const WorkPart& part, F&& f) {
+    with_part_rule<PartRule::FirstEmpty>(part, f);
 }
 
 } // namespace cubepack

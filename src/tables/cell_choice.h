@@ -36,7 +36,7 @@ template <typename Board>
 using FitCounts = std::array<FitCount, static_cast<std::size_t>(board_positions<Board>)>;
 
 // Filed once per puzzle, only when its search chooses the target among a few cells by the
-// fewest fitting placements (search/directed_search.h). Boards are unshifted: that search
+// fewest fitting placements (search/fewest_fits_search.h). Boards are unshifted: that search
 // always runs on the descending side's board. Every array is in the puzzle's table store.
 template <typename Board>
 struct BasicCellChoice {

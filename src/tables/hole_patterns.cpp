@@ -94,10 +94,7 @@ void file_descending_hole_patterns(std::span<BasicPieceTable<Board>> tables,
     template void file_descending_hole_patterns<Board>(std::span<BasicPieceTable<Board>>,       \
                                                        const BasicTableGeometry<Board>&,        \
                                                        TableStore&);
-CUBEPACK_HOLE_PATTERNS(CellSet)
-CUBEPACK_HOLE_PATTERNS(Board2)
-CUBEPACK_HOLE_PATTERNS(Board4)
-CUBEPACK_HOLE_PATTERNS(Board8)
+CUBEPACK_FOR_EACH_BOARD(CUBEPACK_HOLE_PATTERNS)
 #undef CUBEPACK_HOLE_PATTERNS
 
 void build_ascending_hole_patterns() {

@@ -150,10 +150,7 @@ void file_descending_tables(BasicPieceTable<Board>& table, std::span<const Board
     template void file_descending_tables<Board>(BasicPieceTable<Board>&,                        \
                                                 std::span<const Board>,                         \
                                                 const BasicTableGeometry<Board>&, TableStore&);
-CUBEPACK_FILE_TABLES(CellSet)
-CUBEPACK_FILE_TABLES(Board2)
-CUBEPACK_FILE_TABLES(Board4)
-CUBEPACK_FILE_TABLES(Board8)
+CUBEPACK_FOR_EACH_BOARD(CUBEPACK_FILE_TABLES)
 #undef CUBEPACK_FILE_TABLES
 
 void build_ascending_tables(PieceTable& table, const CellSet* placements, bool symmetry) {

@@ -255,13 +255,12 @@ typename PuzzleTables<Board>::Node PuzzleTables<Board>::without_one(int type) co
     return nullptr;
 }
 
-template CellSet rotate_cells<CellSet>(const CellImage&, const CellSet&);
-template Board2 rotate_cells<Board2>(const CellImage&, const Board2&);
-template Board4 rotate_cells<Board4>(const CellImage&, const Board4&);
-template Board8 rotate_cells<Board8>(const CellImage&, const Board8&);
-template class PuzzleTables<CellSet>;
-template class PuzzleTables<Board2>;
-template class PuzzleTables<Board4>;
-template class PuzzleTables<Board8>;
+#define CUBEPACK_ROTATE_CELLS(Board)                                                           \
+    template Board rotate_cells<Board>(const CellImage&, const Board&);
+#define CUBEPACK_PUZZLE_TABLES(Board) template class PuzzleTables<Board>;
+CUBEPACK_FOR_EACH_BOARD(CUBEPACK_ROTATE_CELLS)
+CUBEPACK_FOR_EACH_BOARD(CUBEPACK_PUZZLE_TABLES)
+#undef CUBEPACK_PUZZLE_TABLES
+#undef CUBEPACK_ROTATE_CELLS
 
 } // namespace cubepack
