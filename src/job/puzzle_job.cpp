@@ -26,12 +26,6 @@ static_assert(puzzle::MaxPieceTypes == std::tuple_size_v<TypeImage>);
 
 namespace {
 
-// The built-in rule sends an item down from the top when the middle of its cells lies above
-// cell 37 of 60; other boxes scale that point with their size.
-int direction_threshold(int cells) {
-    return (cells - 1) * DirectionThreshold / (CellCount - 1);
-}
-
 CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
     CellImage image;
     const auto box = static_cast<std::size_t>(cells);
@@ -46,44 +40,27 @@ CellImage cell_image(const puzzle::BoxRotation& g, int cells) {
 int choose_symmetry(const puzzle::Puzzle& puzzle, const PuzzleLayout& layout,
                     std::span<const puzzle::BoxRotation> group) {
     if (puzzle.symmetry) return *puzzle.symmetry;
-    int best = -1;
-    for (int t = 0; t < static_cast<int>(layout.types.size()); ++t) {
-        if (!puzzle::qualifies_as_symmetry_piece(puzzle, t, group)) continue;
-        if (best < 0 || layout.types[static_cast<std::size_t>(t)].placements.size() <
-                            layout.types[static_cast<std::size_t>(best)].placements.size())
-            best = t;
-    }
-    return best;
+    return fewest_placements(
+        static_cast<int>(layout.types.size()),
+        [&](int t) { return puzzle::qualifies_as_symmetry_piece(puzzle, t, group); },
+        [&layout](int t) { return layout.types[static_cast<std::size_t>(t)].placements.size(); });
 }
 
-// The pivot: the file's, or, among the types that occur once, the one with the fewest
-// placements as filed; none when every type has copies (the board is then the one item).
-template <typename Board>
-int choose_pivot(const puzzle::Puzzle& puzzle, const PuzzleTables<Board>& tables) {
+// The pivot: the file's, or by the pivot rule (search/work_list.h) among the types that
+// occur once, weighing placements(t); none when every type has copies (the board is then the
+// one item).
+template <typename Placements>
+int choose_pivot(const puzzle::Puzzle& puzzle, Placements&& placements) {
     if (puzzle.pivot) return *puzzle.pivot;
-    int best = -1;
-    for (int t = 0; t < static_cast<int>(puzzle.pieces.size()); ++t) {
-        if (puzzle.pieces[static_cast<std::size_t>(t)].copies != 1) continue;
-        if (best < 0 || tables.placements(t).size() < tables.placements(best).size()) best = t;
-    }
-    return best;
+    return fewest_placements(
+        static_cast<int>(puzzle.pieces.size()),
+        [&puzzle](int t) { return puzzle.pieces[static_cast<std::size_t>(t)].copies == 1; },
+        placements);
 }
 
-// Lexicographic order of the cells read from the lowest up, a prefix first: the built-in
-// work list's order (search/work_list.h), on any width.
+// The built-in work list's order (search/work_list.h), on any width.
 bool cells_before(const BoardMask& a, const BoardMask& b) {
-    for (BoardMask x = a, y = b;; x = x.without_lowest(), y = y.without_lowest()) {
-        if (x.empty() || y.empty()) return !y.empty();
-        if (x.lowest() != y.lowest()) return x.lowest() < y.lowest();
-    }
-}
-
-// The direction the rule gives an item: descending when the middle of its lowest and highest
-// cells lies above threshold, as direction_of (search/work_list.h) on any width.
-Direction direction_by_rule(const BoardMask& item, int threshold) {
-    const int lowest = item.lowest();
-    const int mid = lowest + (item.highest() - lowest) / 2;
-    return mid > threshold ? Direction::Descending : Direction::Ascending;
+    return compare_cells(a, b) < 0;
 }
 
 // The classes at a cell that every map of the group keeps where it is (the first such cell of
@@ -151,7 +128,7 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         tables->chooses_cells() ? TargetRule::FewestFits : TargetRule::FirstEmpty;
 
     // 2. The work items: the pivot's placements in the built-in order, or the empty board.
-    job.pivot = choose_pivot(puzzle, *tables);
+    job.pivot = choose_pivot(puzzle, [tables](int t) { return tables->placements(t).size(); });
     const BasicTableGeometry<Board>& geometry = tables->geometry();
     if (job.pivot >= 0) {
         for (const Board& p : tables->placements(job.pivot)) job.items.push_back(Traits::mask(p));
@@ -181,7 +158,8 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         using enum JobScope::Directions;
         const bool descending =
             scope.directions == Rule
-                ? direction_by_rule(job.items[i], direction_threshold(cells)) == Direction::Descending
+                ? direction_by_cells(job.items[i].lowest(), job.items[i].highest(),
+                                     direction_threshold(cells)) == Direction::Descending
                 : scope.directions == Descending;
         if ((job.pivot >= 0 && descending) || target == TargetRule::FewestFits) {
             seed.board = Traits::mask(item | ~geometry.target);
@@ -343,16 +321,9 @@ TargetChoice target_rule_of(const puzzle::Puzzle& normal, const PuzzleLayout& la
     // the job format's version raised (journal/job_identity.h).
     ProbeStart start;
     start.direction_threshold = direction_threshold(normal.box.cells());
-    if (normal.pivot) {
-        start.pivot = *normal.pivot;
-    } else {
-        for (std::size_t t = 0; t < layout.types.size(); ++t) {
-            if (normal.pieces[t].copies != 1) continue;
-            if (start.pivot < 0 || layout.types[t].placements.size() <
-                                       layout.types[static_cast<std::size_t>(start.pivot)].placements.size())
-                start.pivot = static_cast<int>(t);
-        }
-    }
+    start.pivot = choose_pivot(normal, [&layout](int t) {
+        return layout.types[static_cast<std::size_t>(t)].placements.size();
+    });
     return probe_target_rule(layout, start);
 }
 
