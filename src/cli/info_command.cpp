@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cli/job_options.h"
-#include "cli/number_option.h"
 #include "cli/output.h"
 #include "job/job_estimate.h"
 #include "job/packing_job.h"
@@ -328,10 +327,8 @@ void add_info_command(CLI::App& app, CommandTable& commands) {
     add_all_option(*sub, options->puzzle);
     sub->add_flag("--json", options->json,
                   "Print one JSON object with the same facts instead of the sections");
-    // No group: as count's hidden --items, for the fingerprint of a partial job.
-    sub->add_option("--items", options->scope.items, "Only the first K work items")
-        ->check(whole_number(1, MaxItems))
-        ->group("");
+    // As count's, for the fingerprint of a partial job.
+    add_items_option(*sub, options->scope);
     commands.emplace_back(sub, [options] { return run_info(*options); });
 }
 

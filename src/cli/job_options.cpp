@@ -65,8 +65,12 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
         ->check(whole_number(1, MaxWorkers))
         ->type_name("N");
     add_puzzle_option(sub, job.puzzle);
+    add_items_option(sub, job.scope);
+}
+
+void add_items_option(CLI::App& sub, JobScope& scope) {
     // No group: left out of --help, since only tests and quick checks want a partial job.
-    sub.add_option("--items", job.scope.items, "Only the first K work items")
+    sub.add_option("--items", scope.items, "Only the first K work items")
         ->check(whole_number(1, MaxItems))
         ->group("");
 }

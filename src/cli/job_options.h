@@ -28,6 +28,9 @@ int default_workers();
 // keeps only the first K work items: a run of a second or so for tests and quick checks.
 void add_job_options(CLI::App& sub, JobOptions& job);
 
+// The hidden --items K alone, for a subcommand that takes a job's scope without its workers.
+void add_items_option(CLI::App& sub, JobScope& scope);
+
 // The identity of the prepared job in scope: what its journals and shard results carry.
 journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job);
 
