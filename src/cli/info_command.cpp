@@ -327,8 +327,8 @@ void add_info_command(CLI::App& app, CommandTable& commands) {
     add_all_option(*sub, options->puzzle);
     sub->add_flag("--json", options->json,
                   "Print one JSON object with the same facts instead of the sections");
-    // As count's, for the fingerprint of a partial job.
-    add_items_option(*sub, options->scope);
+    // As count's, for the fingerprint of a test's partial job.
+    add_test_scope_options(*sub, options->scope);
     commands.emplace_back(sub, [options] { return run_info(*options); });
 }
 

@@ -20,6 +20,8 @@ namespace {
 // name stays as it was, since the split did: older journals and shards still fit.
 constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
 
+TestScopeOptions TestOptions = nullptr;
+
 } // namespace
 
 // A puzzle's split is made from its normal form, so that is what the fingerprint hashes.
@@ -65,14 +67,22 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
         ->check(whole_number(1, MaxWorkers))
         ->type_name("N");
     add_puzzle_option(sub, job.puzzle);
-    add_items_option(sub, job.scope);
+    add_test_scope_options(sub, job.scope);
 }
 
-void add_items_option(CLI::App& sub, JobScope& scope) {
-    // No group: left out of --help, since only tests and quick checks want a partial job.
-    sub.add_option("--items", scope.items, "Only the first K work items")
-        ->check(whole_number(1, MaxItems))
-        ->group("");
+void set_test_scope_options(TestScopeOptions add) {
+    TestOptions = add;
+}
+
+void add_test_scope_options(CLI::App& sub, JobScope& scope) {
+    if (TestOptions != nullptr) {
+        TestOptions(sub, scope);
+        return;
+    }
+    // CLI11 ends the options with a blank line where a hidden group follows them, as --items
+    // did in cubepack: without it the help keeps that line before its footer, as it always
+    // had. An empty footer callback puts a line break before the footer text.
+    sub.footer([] { return std::string(); });
 }
 
 int load_job_puzzle(JobOptions& job) {

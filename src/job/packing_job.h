@@ -86,8 +86,8 @@ struct PackingJob {
     std::vector<BoardMask> items;
 };
 
-// Which job to run and how much of it: all of it, or only the first work items (a quick run
-// for checks and tests; 0 means every item).
+// Which job to run and how much of it: all of it, or only the first work items (0: every
+// item; a partial job is for tests, and cubepack itself has no option for one).
 struct JobScope {
     const puzzle::Puzzle* puzzle = nullptr; // none: the built-in puzzle, as prepare_builtin_job
     bool all = false;                       // every packing, with no symmetry reduction
