@@ -32,20 +32,20 @@ journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) 
     const std::string puzzle = scope.puzzle != nullptr
                                    ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
                                    : std::string(BuiltInPuzzleName);
-    std::string split = split_rule_text(scope.split, job.method == CountMethod::CellClasses);
-    if (job.target.rule == TargetRule::FewestFits)
+    std::string split = split_rule_text(scope.split, job.group.method == CountMethod::CellClasses);
+    if (job.plan.target.rule == TargetRule::FewestFits)
         split += "; its steps and the search below it, the fewest fits first";
-    return {journal::job_fingerprint(puzzle, scope.all, split, scope.items),
-            job.parts.size(), std::string(method_name(job.method)),
-            static_cast<int>(job.rotations.size())};
+    return {journal::job_fingerprint(puzzle, scope.all, split, scope.items), job.plan.parts.size(),
+            std::string(method_name(job.group.method)),
+            static_cast<int>(job.group.rotations.size())};
 }
 
 journal::PartResult part_result(const PackingJob& job, std::uint32_t part) {
     // Burnside's lemma needs, besides every packing, those each rotation but the identity
     // leaves unchanged.
-    std::vector<std::uint64_t> fixed(job.rotations.size());
+    std::vector<std::uint64_t> fixed(job.group.rotations.size());
     const std::uint64_t packings = count_job_part(job, part, fixed);
-    if (job.method != CountMethod::Burnside)
+    if (job.group.method != CountMethod::Burnside)
         fixed.clear();
     else
         fixed.erase(fixed.begin());

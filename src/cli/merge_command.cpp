@@ -107,8 +107,9 @@ std::vector<std::string> recount_parts(const MergeOptions& options,
                                   ") is not the inputs' (" +
                                   journal::fingerprint_text(merged.identity.fingerprint) +
                                   "): give the --puzzle and --all the inputs were counted with");
-    recount.reflections = job.reflections;
-    std::vector<std::string> problems = journal::misplaced_parts(inputs, hand_out_order(job.parts));
+    recount.reflections = job.group.reflections;
+    std::vector<std::string> problems =
+        journal::misplaced_parts(inputs, hand_out_order(job.plan.parts));
     if (!problems.empty()) return problems;
 
     recount.seed = options.seed ? *options.seed

@@ -128,29 +128,30 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         tables->chooses_cells() ? TargetRule::FewestFits : TargetRule::FirstEmpty;
 
     // 2. The work items: the pivot's placements in the built-in order, or the empty board.
-    job.pivot = choose_pivot(puzzle, [tables](int t) { return tables->placements(t).size(); });
+    job.plan.pivot = choose_pivot(puzzle, [tables](int t) { return tables->placements(t).size(); });
     const BasicTableGeometry<Board>& geometry = tables->geometry();
-    if (job.pivot >= 0) {
-        for (const Board& p : tables->placements(job.pivot)) job.items.push_back(Traits::mask(p));
-        std::sort(job.items.begin(), job.items.end(), cells_before);
-        held->start = tables->counted_start().without(static_cast<std::size_t>(job.pivot));
-        job.start = tables->without_one(job.pivot);
+    if (job.plan.pivot >= 0) {
+        for (const Board& p : tables->placements(job.plan.pivot))
+            job.plan.items.push_back(Traits::mask(p));
+        std::sort(job.plan.items.begin(), job.plan.items.end(), cells_before);
+        held->start = tables->counted_start().without(static_cast<std::size_t>(job.plan.pivot));
+        job.plan.start = tables->without_one(job.plan.pivot);
     } else {
-        job.items.assign(1, BoardMask{});
+        job.plan.items.assign(1, BoardMask{});
         held->start = tables->counted_start();
-        job.start = tables->root();
+        job.plan.start = tables->root();
     }
-    if (tables->counted()) job.start = &std::as_const(held->start);
-    const std::size_t item_count = job.items.size();
-    job.items.push_back(BoardMask{}); // the terminator of the list
-    job.list = job.items.data();
+    if (tables->counted()) job.plan.start = &std::as_const(held->start);
+    const std::size_t item_count = job.plan.items.size();
+    job.plan.items.push_back(BoardMask{}); // the terminator of the list
+    job.plan.list = job.plan.items.data();
 
     // 3. Each item's board, with the cells outside the shape full from the start.
     std::vector<WorkPart> seeds;
     for (std::uint32_t i = 0; i < item_count && (scope.items == 0 || i < scope.items); ++i) {
-        const Board item = Traits::from_mask(job.items[i]);
+        const Board item = Traits::from_mask(job.plan.items[i]);
         WorkPart seed;
-        seed.node = job.start;
+        seed.node = job.plan.start;
         seed.item = i;
         seed.scan = scan;
         seed.target = target;
@@ -158,10 +159,10 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         using enum JobScope::Directions;
         const bool descending =
             scope.directions == Rule
-                ? direction_by_cells(job.items[i].lowest(), job.items[i].highest(),
+                ? direction_by_cells(job.plan.items[i].lowest(), job.plan.items[i].highest(),
                                      direction_threshold(cells)) == Direction::Descending
                 : scope.directions == Descending;
-        if ((job.pivot >= 0 && descending) || target == TargetRule::FewestFits) {
+        if ((job.plan.pivot >= 0 && descending) || target == TargetRule::FewestFits) {
             seed.board = Traits::mask(item | ~geometry.target);
             seed.start = cells - 1;
         } else {
@@ -184,26 +185,28 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         target == TargetRule::FewestFits &&
         std::any_of(layout.types.begin(), layout.types.end(),
                     [](const PieceTypePlacements& t) { return t.copies == 1; });
-    JobSplit split = split_seeds(seeds, neighbours, rule, scope.split_threads,
-                                 job.method == CountMethod::CellClasses ? &job.classes : nullptr);
-    job.parts = std::move(split.parts);
-    job.split_steps = std::move(split.steps);
+    JobSplit split =
+        split_seeds(seeds, neighbours, rule, scope.split_threads,
+                    job.group.method == CountMethod::CellClasses ? &job.group.classes : nullptr);
+    job.plan.parts = std::move(split.parts);
+    job.plan.split_steps = std::move(split.steps);
     for (std::size_t t = 0; t < layout.types.size(); ++t) {
-        job.placements.push_back(layout.types[t].placements.size());
-        job.filed_placements.push_back(tables->placements(static_cast<int>(t)).size());
+        job.facts.placements.push_back(layout.types[t].placements.size());
+        job.facts.filed_placements.push_back(tables->placements(static_cast<int>(t)).size());
     }
-    job.counted = tables->counted();
-    job.table_bytes = tables->bytes_used();
+    job.facts.counted = tables->counted();
+    job.facts.table_bytes = tables->bytes_used();
     for (std::size_t t = 0; t < layout.types.size() && t < 64; ++t)
-        if (layout.types[t].copies == 1) job.single_types |= std::uint64_t{1} << t;
+        if (layout.types[t].copies == 1) job.group.single_types |= std::uint64_t{1} << t;
     // The memo of late-stage completions, for a plain count by the first empty cell (a search
     // that chooses its cells has no late stage); Burnside's identity is counted so as well,
     // count_job_part.
     if (target == TargetRule::FirstEmpty) {
-        job.memo = memo_plan(job.parts, tables->counted() ? &held->start.counts.copies : nullptr,
-                             layout.types.size());
+        job.plan.memo =
+            memo_plan(job.plan.parts, tables->counted() ? &held->start.counts.copies : nullptr,
+                      layout.types.size());
     }
-    job.tables = std::move(held);
+    job.plan.tables = std::move(held);
 }
 
 // The job of a puzzle whose types are in the order to search them, each type's orientations
@@ -235,76 +238,79 @@ PackingJob job_of(const puzzle::Puzzle& puzzle, std::span<const puzzle::Rotation
     std::vector<puzzle::BoxRotation> group = puzzle::rotation_group(puzzle);
     if (identity_group) group.resize(1); // the identity comes first
     layout.rotations.reserve(group.size());
-    job.type_images.reserve(group.size());
+    job.group.type_images.reserve(group.size());
     for (const puzzle::BoxRotation& g : group) {
         layout.rotations.push_back(cell_image(g, cells));
         TypeImage types{};
         std::copy_n(g.type_image.begin(), types.size(), types.begin());
-        job.type_images.push_back(types);
-        job.reflections = job.reflections || puzzle::is_reflection(g.rotation);
+        job.group.type_images.push_back(types);
+        job.group.reflections = job.group.reflections || puzzle::is_reflection(g.rotation);
     }
     // Where every type stays itself, as without mirror rules, the count needs no type images.
-    if (std::all_of(job.type_images.begin(), job.type_images.end(), [](const TypeImage& types) {
-            for (std::size_t t = 0; t < types.size(); ++t)
-                if (types[t] != t) return false;
-            return true;
-        }))
-        job.type_images.clear();
+    if (std::all_of(job.group.type_images.begin(), job.group.type_images.end(),
+                    [](const TypeImage& types) {
+                        for (std::size_t t = 0; t < types.size(); ++t)
+                            if (types[t] != t) return false;
+                        return true;
+                    }))
+        job.group.type_images.clear();
 
     // 1. The method: a symmetry piece where one qualifies; else, where every type has copies
     // (so that there is no pivot), the classes at a cell that the group keeps where it can;
     // Burnside's lemma where neither can.
-    job.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout, group);
-    job.method = scope.all              ? CountMethod::All
-                 : job.symmetry >= 0    ? CountMethod::PieceClasses
-                                        : CountMethod::Burnside;
-    if (job.method == CountMethod::Burnside && !puzzle.pivot &&
+    job.group.symmetry = scope.all ? -1 : choose_symmetry(puzzle, layout, group);
+    job.group.method = scope.all                 ? CountMethod::All
+                       : job.group.symmetry >= 0 ? CountMethod::PieceClasses
+                                                 : CountMethod::Burnside;
+    if (job.group.method == CountMethod::Burnside && !puzzle.pivot &&
         std::none_of(puzzle.pieces.begin(), puzzle.pieces.end(),
                      [](const puzzle::PieceType& p) { return p.copies == 1; })) {
-        job.classes = cell_classes(layout, group, cells);
-        if (job.classes.cell >= 0) job.method = CountMethod::CellClasses;
+        job.group.classes = cell_classes(layout, group, cells);
+        if (job.group.classes.cell >= 0) job.group.method = CountMethod::CellClasses;
     }
-    layout.symmetry_type = job.symmetry;
+    layout.symmetry_type = job.group.symmetry;
     layout.count_pieces = scope.count_pieces;
     using Targets = JobScope::Targets;
-    if (scope.targets == Targets::Rule) job.target = target_rule_of(puzzle, layout);
-    else job.target.rule = scope.targets == Targets::FewestFits ? TargetRule::FewestFits
-                                                                : TargetRule::FirstEmpty;
-    layout.choose_cells = job.target.rule == TargetRule::FewestFits;
+    if (scope.targets == Targets::Rule)
+        job.plan.target = target_rule_of(puzzle, layout);
+    else
+        job.plan.target.rule =
+            scope.targets == Targets::FewestFits ? TargetRule::FewestFits : TargetRule::FirstEmpty;
+    layout.choose_cells = job.plan.target.rule == TargetRule::FewestFits;
 
     // 2 and 3 on the narrowest board that holds the box (the reader refuses larger boxes).
-    job.board_words = board_words_for(cells);
-    switch (job.board_words) {
+    job.facts.board_words = board_words_for(cells);
+    switch (job.facts.board_words) {
     case 1: prepare_on_board<CellSet>(job, puzzle, layout, scope); break;
     case 2: prepare_on_board<Board2>(job, puzzle, layout, scope); break;
     case 4: prepare_on_board<Board4>(job, puzzle, layout, scope); break;
     default: prepare_on_board<Board8>(job, puzzle, layout, scope); break;
     }
     // The tables are built: the group's images, a KiB each, move to the job.
-    job.rotations = std::move(layout.rotations);
-    if (job.method == CountMethod::Burnside) {
+    job.group.rotations = std::move(layout.rotations);
+    if (job.group.method == CountMethod::Burnside) {
         // Each element's inverse in the group: h with h(g(c)) = c on every cell. Most
         // candidates fail on the first cell.
         const auto undoes = [&job, cells](std::size_t h, std::size_t g) {
             for (std::size_t c = 0; c < static_cast<std::size_t>(cells); ++c)
-                if (job.rotations[h][job.rotations[g][c]] != c) return false;
+                if (job.group.rotations[h][job.group.rotations[g][c]] != c) return false;
             return true;
         };
-        for (std::size_t g = 0; g < job.rotations.size(); ++g) {
+        for (std::size_t g = 0; g < job.group.rotations.size(); ++g) {
             std::size_t h = 0;
-            while (h < job.rotations.size() && !undoes(h, g)) ++h;
-            if (h == job.rotations.size())
+            while (h < job.group.rotations.size() && !undoes(h, g)) ++h;
+            if (h == job.group.rotations.size())
                 throw std::logic_error("a rotation of the counting group has no inverse in it");
-            job.inverse.push_back(static_cast<std::uint8_t>(h));
+            job.group.inverse.push_back(static_cast<std::uint8_t>(h));
         }
     }
 
     // 4. How the packings are written.
-    job.characters = std::move(characters);
-    job.blank.assign(static_cast<std::size_t>(cells), '.');
-    job.blank += '\n';
-    job.file_cell.resize(static_cast<std::size_t>(cells));
-    std::iota(job.file_cell.begin(), job.file_cell.end(), 0);
+    job.text.characters = std::move(characters);
+    job.text.blank.assign(static_cast<std::size_t>(cells), '.');
+    job.text.blank += '\n';
+    job.text.file_cell.resize(static_cast<std::size_t>(cells));
+    std::iota(job.text.file_cell.begin(), job.text.file_cell.end(), 0);
     return job;
 }
 
@@ -450,30 +456,30 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
                                     std::move(rest_characters), scope, true);
             const std::vector<int> to_file = puzzle::file_cells(given, normalised.turn);
             const std::vector<int> to_rest = puzzle::file_cells(f->rest, inner.turn);
-            job.file_cell.resize(to_rest.size());
+            job.text.file_cell.resize(to_rest.size());
             for (std::size_t c = 0; c < to_rest.size(); ++c) {
                 const puzzle::Cube q = f->rest.box.cube(to_rest[c]);
                 const puzzle::Cube at{q.x + f->offset.x, q.y + f->offset.y, q.z + f->offset.z};
-                job.file_cell[c] = to_file[static_cast<std::size_t>(normal.box.cell(at))];
+                job.text.file_cell[c] = to_file[static_cast<std::size_t>(normal.box.cell(at))];
             }
-            job.blank.assign(static_cast<std::size_t>(given.box.cells()), '.');
+            job.text.blank.assign(static_cast<std::size_t>(given.box.cells()), '.');
             for (std::size_t t = 0; t < f->forced.size(); ++t)
                 f->forced[t].for_each([&](int c) {
-                    job.blank[static_cast<std::size_t>(to_file[static_cast<std::size_t>(c)])] =
+                    job.text.blank[static_cast<std::size_t>(to_file[static_cast<std::size_t>(c)])] =
                         in_normal_order[t][0];
                 });
-            job.blank += '\n';
+            job.text.blank += '\n';
             std::vector<std::size_t> placements(f->forced.size(), 1);
             std::vector<std::size_t> filed(f->forced.size(), 0);
             for (std::size_t i = 0; i < normal_type.size(); ++i) {
-                placements[static_cast<std::size_t>(normal_type[i])] = job.placements[i];
-                filed[static_cast<std::size_t>(normal_type[i])] = job.filed_placements[i];
+                placements[static_cast<std::size_t>(normal_type[i])] = job.facts.placements[i];
+                filed[static_cast<std::size_t>(normal_type[i])] = job.facts.filed_placements[i];
             }
-            job.placements = std::move(placements);
-            job.filed_placements = std::move(filed);
-            job.normal_type = std::move(normal_type);
-            job.forced_pieces = f->forced_count;
-            job.engine_sides = {inner.puzzle.box.x, inner.puzzle.box.y, inner.puzzle.box.z};
+            job.facts.placements = std::move(placements);
+            job.facts.filed_placements = std::move(filed);
+            job.forced.normal_type = std::move(normal_type);
+            job.forced.count = f->forced_count;
+            job.forced.engine_sides = {inner.puzzle.box.x, inner.puzzle.box.y, inner.puzzle.box.z};
             return job;
         }
     }
@@ -485,7 +491,7 @@ PackingJob prepare_puzzle_job(const puzzle::Puzzle& given, const JobScope& scope
         job_of(normal, turns, std::move(in_normal_order), scope, false, std::move(placed));
     // The normal form turns the puzzle into the engine's orientation; its lines are written
     // back in the file's.
-    if (!scope.as_filed) job.file_cell = puzzle::file_cells(given, normalised.turn);
+    if (!scope.as_filed) job.text.file_cell = puzzle::file_cells(given, normalised.turn);
     return job;
 }
 
