@@ -79,9 +79,9 @@ void add_test_scope_options(CLI::App& sub, JobScope& scope) {
         TestOptions(sub, scope);
         return;
     }
-    // CLI11 ends the options with a blank line where a hidden group follows them, as --items
-    // did in cubepack: without it the help keeps that line before its footer, as it always
-    // had. An empty footer callback puts a line break before the footer text.
+    // CLI11 ends the options with a blank line when a hidden group follows them, as --items
+    // once did here; an empty footer callback, a line break before the footer, keeps that
+    // line, so that the help reads as it always has.
     sub.footer([] { return std::string(); });
 }
 
