@@ -39,16 +39,16 @@ int run(int workers, const char* path, bool all) {
     const auto t0 = std::chrono::steady_clock::now();
     const PackingJob job = read ? prepare_puzzle_job(*read->puzzle, scope) : prepare_job(scope);
     const double split = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const std::vector<std::uint32_t> order = hand_out_order(job.parts);
+    const std::vector<std::uint32_t> order = hand_out_order(job.plan.parts);
     std::vector<std::uint32_t> rank(order.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) rank[order[i]] = i;
-    std::vector<double> seconds(job.parts.size());
-    std::vector<std::uint64_t> nodes(job.parts.size());
+    std::vector<double> seconds(job.plan.parts.size());
+    std::vector<std::uint64_t> nodes(job.plan.parts.size());
     const PartTask task = [&](std::uint32_t part) {
         const auto begin = std::chrono::steady_clock::now();
         Nodes = 0;
         const std::uint64_t before = Tally.packings;
-        search_part<CountNodes>(job.parts[part]);
+        search_part<CountNodes>(job.plan.parts[part]);
         nodes[part] = Nodes + 1;
         seconds[part] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -56,12 +56,13 @@ int run(int workers, const char* path, bool all) {
     };
     PoolOptions pool;
     pool.workers = workers;
-    const PoolResult result = run_pool(order, job.parts.size(), task, pool);
+    const PoolResult result = run_pool(order, job.plan.parts.size(), task, pool);
     std::fprintf(stderr, "%llu packings, %zu parts, prepare %.3f s\n",
-                 static_cast<unsigned long long>(result.total), job.parts.size(), split);
-    for (std::size_t p = 0; p < job.parts.size(); ++p)
-        std::printf("%zu %u %d %llu %llu %.9f %u\n", p, job.parts[p].item, job.parts[p].step_count,
-                    static_cast<unsigned long long>(estimate_effort(job.parts[p])),
+                 static_cast<unsigned long long>(result.total), job.plan.parts.size(), split);
+    for (std::size_t p = 0; p < job.plan.parts.size(); ++p)
+        std::printf("%zu %u %d %llu %llu %.9f %u\n", p, job.plan.parts[p].item,
+                    job.plan.parts[p].step_count,
+                    static_cast<unsigned long long>(estimate_effort(job.plan.parts[p])),
                     static_cast<unsigned long long>(nodes[p]), seconds[p], rank[p]);
     return 0;
 }

@@ -47,15 +47,15 @@ int run(const char* path, bool depths, JobScope::Targets targets) {
     scope.all = true;
     scope.targets = targets;
     const PackingJob job = prepare_puzzle_job(*read.puzzle, scope);
-    const std::size_t item_depth = job.pivot >= 0 ? 1 : 0;
+    const std::size_t item_depth = job.plan.pivot >= 0 ? 1 : 0;
     // The items and the split's steps are nodes too: a step is new when its part's path so
     // far differs from the part before's (the parts are in search order).
-    if (item_depth == 1) Nodes.at_depth[1] = job.items.size() - 1; // less the terminator
+    if (item_depth == 1) Nodes.at_depth[1] = job.plan.items.size() - 1; // less the terminator
     const auto begin = std::chrono::steady_clock::now();
     // A step is held once in the job's list however many parts lie below it, so each is
     // counted once, at its depth along its path.
-    std::vector<bool> seen(job.split_steps->size(), false);
-    for (const WorkPart& part : job.parts) {
+    std::vector<bool> seen(job.plan.split_steps->size(), false);
+    for (const WorkPart& part : job.plan.parts) {
         std::size_t depth = item_depth + static_cast<std::size_t>(part.step_count);
         for (std::int32_t s = part.last_step; s >= 0; s = part.steps[s].before, --depth) {
             if (seen[static_cast<std::size_t>(s)]) break; // and every step before it
@@ -72,7 +72,7 @@ int run(const char* path, bool depths, JobScope::Targets targets) {
     std::printf("packings %llu\nnodes %llu\nseconds %.6f\n",
                 static_cast<unsigned long long>(Nodes.packings),
                 static_cast<unsigned long long>(nodes), seconds);
-    const TargetChoice& t = job.target;
+    const TargetChoice& t = job.plan.target;
     std::printf("rule %s\nprobe first %.3g nodes %.3g tested %.3g s, fewest %.3g nodes %.3g s\n",
                 t.rule == TargetRule::FewestFits ? "fewest" : "first", t.first_nodes,
                 t.first_scanned, t.first_seconds, t.fewest_nodes, t.fewest_seconds);

@@ -45,28 +45,28 @@ std::vector<std::vector<std::uint32_t>> blocks(std::size_t parts, std::uint32_t 
 
 int run(int workers) {
     const PackingJob job = prepare_job();
-    const std::vector<std::uint32_t> order = hand_out_order(job.parts);
-    std::vector<double> seconds(job.parts.size());
-    std::vector<double> estimate(job.parts.size());
-    for (std::size_t p = 0; p < job.parts.size(); ++p)
-        estimate[p] = static_cast<double>(estimate_effort(job.parts[p]));
+    const std::vector<std::uint32_t> order = hand_out_order(job.plan.parts);
+    std::vector<double> seconds(job.plan.parts.size());
+    std::vector<double> estimate(job.plan.parts.size());
+    for (std::size_t p = 0; p < job.plan.parts.size(); ++p)
+        estimate[p] = static_cast<double>(estimate_effort(job.plan.parts[p]));
     const PartTask task = [&](std::uint32_t part) {
         const auto begin = std::chrono::steady_clock::now();
-        const std::uint64_t found = count_part(job.parts[part]);
+        const std::uint64_t found = count_part(job.plan.parts[part]);
         seconds[part] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         return found;
     };
     PoolOptions pool;
     pool.workers = workers;
-    const PoolResult result = run_pool(order, job.parts.size(), task, pool);
+    const PoolResult result = run_pool(order, job.plan.parts.size(), task, pool);
     std::printf("%llu packings, %zu parts, %.2f s of part time on %d workers\n",
-                static_cast<unsigned long long>(result.total), job.parts.size(),
+                static_cast<unsigned long long>(result.total), job.plan.parts.size(),
                 std::accumulate(seconds.begin(), seconds.end(), 0.0), workers);
     std::printf("shards  max/mean dealt  max/mean blocks  max/mean dealt, by the estimate\n");
     for (const std::uint32_t n : {2U, 4U, 8U, 16U, 32U, 64U})
         std::printf("%6u  %14.4f  %15.4f  %14.4f\n", n, max_over_mean(dealt(order, n), seconds),
-                    max_over_mean(blocks(job.parts.size(), n), seconds),
+                    max_over_mean(blocks(job.plan.parts.size(), n), seconds),
                     max_over_mean(dealt(order, n), estimate));
     return 0;
 }

@@ -53,22 +53,22 @@ int run(int argc, char** argv) {
     const Clock::time_point begin = Clock::now();
     const PackingJob job = prepare_job(scope);
     const double prepared = since(begin);
-    std::vector<double> estimate(job.parts.size());
-    for (std::size_t p = 0; p < job.parts.size(); ++p)
-        estimate[p] = static_cast<double>(estimate_effort(job.parts[p]));
+    std::vector<double> estimate(job.plan.parts.size());
+    for (std::size_t p = 0; p < job.plan.parts.size(); ++p)
+        estimate[p] = static_cast<double>(estimate_effort(job.plan.parts[p]));
     const double total = std::accumulate(estimate.begin(), estimate.end(), 0.0);
     int deepest = 0;
-    for (const WorkPart& p : job.parts) deepest = std::max(deepest, p.step_count);
+    for (const WorkPart& p : job.plan.parts) deepest = std::max(deepest, p.step_count);
     std::printf("parts %zu, steps held %zu, deepest %d, tables and split %.3f s\n",
-                job.parts.size(), job.split_steps->size(), deepest, prepared);
+                job.plan.parts.size(), job.plan.split_steps->size(), deepest, prepared);
     std::printf("estimate: %.3g nodes, largest part %.5f of it\n", total,
                 *std::max_element(estimate.begin(), estimate.end()) / total);
     if (!timed) return 0;
-    std::vector<double> seconds(job.parts.size());
+    std::vector<double> seconds(job.plan.parts.size());
     std::uint64_t packings = 0;
-    for (std::size_t p = 0; p < job.parts.size(); ++p) {
+    for (std::size_t p = 0; p < job.plan.parts.size(); ++p) {
         const Clock::time_point t = Clock::now();
-        std::vector<std::uint64_t> fixed(job.rotations.size());
+        std::vector<std::uint64_t> fixed(job.group.rotations.size());
         packings += count_job_part(job, static_cast<std::uint32_t>(p), fixed);
         seconds[p] = since(t);
     }
@@ -78,7 +78,7 @@ int run(int argc, char** argv) {
     std::sort(by_time.begin(), by_time.end(),
               [&](std::size_t a, std::size_t b) { return seconds[a] > seconds[b]; });
     for (std::size_t i = 0; i < std::min<std::size_t>(5, by_time.size()); ++i) {
-        const WorkPart& p = job.parts[by_time[i]];
+        const WorkPart& p = job.plan.parts[by_time[i]];
         std::printf("part %zu: %.4f of the time, estimate %.5f, item %u, %d steps, %s from %d\n",
                     by_time[i], seconds[by_time[i]] / sum, estimate[by_time[i]] / total, p.item,
                     p.step_count, p.direction == Direction::Descending ? "descending" : "ascending",

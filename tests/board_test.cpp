@@ -1,16 +1,18 @@
-// Cell numbering, CellSet halves, the shifted representation, the five lookup tables and
-// the fatal messages. Expected values are fixed figures, or are recomputed here from cell
-// coordinates by a route that does not use the tables under test.
+// Cell numbering, CellSet halves, the shifted representation, the five lookup tables, the
+// FNV hashes and the fatal messages. Expected values are fixed figures, or are recomputed
+// here from cell coordinates by a route that does not use the tables under test.
 #include <gtest/gtest.h>
 
 #include "test_support.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "board/bit_tables.h"
 #include "board/cell_set.h"
+#include "board/fnv_hash.h"
 #include "errors/fatal_error.h"
 
 namespace cubepack {
@@ -326,6 +328,36 @@ TEST(NeighbourTables, NeighbourCountsAndSymmetry) {
     }
     EXPECT_EQ(corners, 8);
     EXPECT_EQ(interior, 1 * 2 * 3); // interior block of a 3 x 4 x 5 box
+}
+
+// The published FNV-1a figures; a word goes in as its bytes, lowest first.
+TEST(FnvHash, OneAMatchesThePublishedValues) {
+    EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
+    EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
+    for (const std::uint64_t word : {0x0ULL, 0x1ULL, 0x0123456789abcdefULL}) {
+        std::string bytes;
+        for (int i = 0; i < 8; ++i) bytes += static_cast<char>(word >> (8 * i));
+        Fnv1a64 h;
+        h.add_word(word);
+        EXPECT_EQ(h.value, fnv1a64(bytes)) << word;
+    }
+}
+
+// The word hash seeds the split's probes, so its values are pinned: worked out by hand from
+// the offset basis and the prime. It is not FNV-1a of the same words' bytes.
+TEST(FnvHash, TheWordHashKeepsItsValues) {
+    EXPECT_EQ(FnvWordHash(0).value, FnvOffsetBasis);
+    FnvWordHash one(0);
+    one.add(1);
+    EXPECT_EQ(one.value, 0xaf63bc4c8601b62cULL);
+    Fnv1a64 bytes;
+    bytes.add_word(1);
+    EXPECT_EQ(bytes.value, 0x89cd31291d2aefa4ULL);
+    FnvWordHash seeded(7);
+    seeded.add(0x0123456789abcdefULL);
+    seeded.add(59);
+    EXPECT_EQ(seeded.value, 0x040de91257712984ULL);
 }
 
 // Every fatal message is one line on standard error that starts with the name main set,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -166,9 +167,11 @@ inline ChildRun run_child(const char* path, const std::vector<std::string>& args
 }
 
 #ifdef CUBEPACK_PATH
-// The cubepack program of this build.
+// The cubepack program of this build; a run that asks for a partial job (--items), which
+// cubepack has not, takes the tests' build of it, partial_cubepack.
 inline ChildRun run_cubepack(const std::vector<std::string>& args, const ChildInput& input = {}) {
-    return run_child(CUBEPACK_PATH, args, input);
+    const bool partial = std::find(args.begin(), args.end(), "--items") != args.end();
+    return run_child(partial ? PARTIAL_CUBEPACK_PATH : CUBEPACK_PATH, args, input);
 }
 #endif
 

@@ -77,11 +77,11 @@ TEST(CompletionMemoTest, EveryCountedStateHasItsOwnWord) {
 
 // The sum of a job's parts counted one by one through a memo plan of the given slots.
 std::uint64_t count_through(const PackingJob& job, std::size_t slots) {
-    MemoPlan plan = job.memo;
+    MemoPlan plan = job.plan.memo;
     plan.slots = slots;
     plan.job = new_memo_job();
     std::uint64_t total = 0;
-    for (const WorkPart& part : job.parts) total += count_part(part, plan);
+    for (const WorkPart& part : job.plan.parts) total += count_part(part, plan);
     return total;
 }
 
@@ -99,9 +99,9 @@ TEST(CompletionMemoTest, CountsThroughAnyTableSizeAreTheReferenceCounts) {
             scope.all = all;
             scope.count_pieces = count_pieces;
             const PackingJob job = prepare_puzzle_job(p, scope);
-            ASSERT_NE(job.method, CountMethod::Burnside);
-            ASSERT_NE(job.memo.job, 0U) << "the job should have a memo";
-            ASSERT_EQ(job.counted, count_pieces);
+            ASSERT_NE(job.group.method, CountMethod::Burnside);
+            ASSERT_NE(job.plan.memo.job, 0U) << "the job should have a memo";
+            ASSERT_EQ(job.facts.counted, count_pieces);
             const std::uint64_t expected = all ? truth.all : truth.orbits;
             for (const std::size_t slots : {std::size_t{1}, std::size_t{4}, std::size_t{1} << 16})
                 EXPECT_EQ(count_through(job, slots), expected) << slots << " slots";
@@ -130,9 +130,9 @@ TEST(CompletionMemoTest, TheNextJobOnAThreadFindsNoneOfTheLastJobsStates) {
             scope.all = true;
             scope.count_pieces = count_pieces;
             const PackingJob job = prepare_puzzle_job(p, scope);
-            ASSERT_NE(job.memo.job, 0U);
+            ASSERT_NE(job.plan.memo.job, 0U);
             std::uint64_t total = 0;
-            for (std::uint32_t i = 0; i < job.parts.size(); ++i)
+            for (std::uint32_t i = 0; i < job.plan.parts.size(); ++i)
                 total += count_job_part(job, i, {});
             EXPECT_EQ(total, puzzle::reference_count(p).all);
         }

@@ -20,6 +20,8 @@ namespace cubepack::test {
 namespace {
 
 const char* const Cubepack = CUBEPACK_PATH;
+// The tests' build, for the runs on a pseudo-terminal that count a few items (--items).
+const char* const PartialCubepack = PARTIAL_CUBEPACK_PATH;
 
 struct CommandCase {
     const char* name;
@@ -136,6 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "cubepack: cannot write /dev/full: No space left on device"}),
     [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
+
+// cubepack counts whole jobs only: the partial jobs of the tests (--items) are the tests'
+// build's, so no journal or shard result it writes is of part of a job.
+TEST(PartialJobsTest, CubepackHasNoItemsOption) {
+    for (const char* sub : {"count", "list", "show", "bench", "merge", "info"}) {
+        const ChildRun run = run_child(Cubepack, {sub, "--items", "1"});
+        EXPECT_EQ(run.status, 2) << sub;
+        EXPECT_EQ(run.out, "") << sub;
+        EXPECT_EQ(first_line(run.err), "cubepack: unknown option '--items'") << sub;
+    }
+}
 
 // A subcommand's failure is one line; memory that runs out once the tables are built (an
 // allocation, or a thread such as a journal's writer that cannot start for want of it) stops
@@ -270,7 +283,7 @@ TEST(ProgressTest, AbsentWhenStandardErrorIsNotATerminal) {
 TEST(ProgressTest, DrawnAndClearedOnATerminal) {
     PtyOptions options;
     options.stdout_to = PtyStdout::Captured;
-    const PtyRun run = run_on_pty({Cubepack, "count", "--items", "2", "-j", "2"}, options);
+    const PtyRun run = run_on_pty({PartialCubepack, "count", "--items", "2", "-j", "2"}, options);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.terminal.find("/10439 parts"), std::string::npos) << run.terminal;
@@ -280,11 +293,11 @@ TEST(ProgressTest, DrawnAndClearedOnATerminal) {
 
     // The JSON on standard output stays clean; --progress=never draws nothing.
     const PtyRun json =
-        run_on_pty({Cubepack, "count", "--items", "1", "-j", "2", "--json"}, options);
+        run_on_pty({PartialCubepack, "count", "--items", "1", "-j", "2", "--json"}, options);
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(nlohmann::json::parse(json.out).at("total"), 13048);
-    const PtyRun never =
-        run_on_pty({Cubepack, "count", "--items", "1", "-j", "2", "--progress=never"}, options);
+    const PtyRun never = run_on_pty(
+        {PartialCubepack, "count", "--items", "1", "-j", "2", "--progress=never"}, options);
     EXPECT_EQ(never.status, 0);
     EXPECT_EQ(never.terminal, "");
 }
@@ -294,9 +307,10 @@ TEST(ProgressTest, ListBenchAndShowDrawItToo) {
     PtyOptions options;
     options.stdout_to = PtyStdout::Captured;
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{Cubepack, "bench", "--items", "1", "-r", "1", "-j", "2",
+         {std::vector<std::string>{PartialCubepack, "bench", "--items", "1", "-r", "1", "-j", "2",
                                    "--expect", "13048"},
-          {Cubepack, "show", "--items", "1", "-j", "2", "--color", "never", "--index", "13000"}}) {
+          {PartialCubepack, "show", "--items", "1", "-j", "2", "--color", "never", "--index",
+           "13000"}}) {
         const PtyRun run = run_on_pty(command, options);
         ASSERT_TRUE(run.exited) << command[1];
         EXPECT_EQ(run.status, 0) << command[1] << run.terminal;
@@ -307,7 +321,7 @@ TEST(ProgressTest, ListBenchAndShowDrawItToo) {
 
     // list, with standard output on the terminal too: the line is erased before each packing
     // is written, so that what the terminal leaves on every line is a whole packing.
-    const PtyRun shared = run_on_pty({Cubepack, "list", "--items", "1", "-j", "2"});
+    const PtyRun shared = run_on_pty({PartialCubepack, "list", "--items", "1", "-j", "2"});
     ASSERT_TRUE(shared.exited);
     EXPECT_EQ(shared.status, 0);
     EXPECT_NE(shared.terminal.find("/3561 parts"), std::string::npos);

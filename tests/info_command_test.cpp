@@ -187,6 +187,28 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, InfoTest, testing::ValuesIn(InfoCases),
                              return name;
                          });
 
+// The fingerprints that journals and shard results of whole jobs carry, as the builds before
+// wrote them: a change here would refuse every journal and shard of that job written so far.
+// A test's partial job of the first item is another split, with a fingerprint of its own.
+TEST(InfoFingerprintTest, WholeJobsKeepTheirFingerprints) {
+    const auto fingerprint_of = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"info", "--json"});
+        const ChildRun run = run_cubepack(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return nlohmann::json::parse(run.out).at("fingerprint").get<std::string>();
+    };
+    const std::pair<std::vector<std::string>, const char*> jobs[] = {
+        {{}, "7e265f306ab4ad15"},
+        {{"--all"}, "cb8d8696037dedb0"},
+        {{"--puzzle", example("pentominoes-6x10.txt")}, "ee6527ed89ad1d53"},
+        {{"--puzzle", example("soma-3x3x3-mirror.txt")}, "cfdc6a1d5b7a120c"},
+        {{"--puzzle", example("trominoes-3x3x8.txt"), "--all"}, "8b4066ac614d580f"},
+    };
+    for (const auto& [args, fingerprint] : jobs)
+        EXPECT_EQ(fingerprint_of(args), fingerprint) << testing::PrintToString(args);
+    EXPECT_NE(fingerprint_of({"--items", "1"}), "7e265f306ab4ad15");
+}
+
 TEST(InfoErrorsTest, ABadPuzzleIsOneLineAndAUsageError) {
     const ChildRun bad = run_cubepack({"info", "--puzzle", "-"}, with_stdin("box 2 1\n"));
     EXPECT_EQ(bad.status, 2);

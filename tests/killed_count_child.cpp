@@ -1,6 +1,6 @@
 // A count that kills itself with SIGKILL, as a crash would, once its journal holds a given
 // number of this run's parts: the resume tests stop a run here and go on with cubepack.
-// It takes count's job and journal options, and --kill-after N.
+// It takes count's job and journal options, the tests' --items, and --kill-after N.
 #include <CLI/CLI.hpp>
 
 #include <csignal>
@@ -9,10 +9,12 @@
 #include "errors/fatal_error.h"
 #include "cli/count_command.h"
 #include "cli/tracked_run.h"
+#include "support/partial_jobs.h"
 
 int main(int argc, char** argv) {
     using namespace cubepack::cli;
     cubepack::set_fatal_error_program("killed_count_child");
+    cubepack::test::allow_partial_jobs(); // the resume tests count a few items
     CLI::App app{"cubepack count, killed part-way", "killed_count_child"};
     CountOptions options;
     options.progress = ProgressMode::Never;

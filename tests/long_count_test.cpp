@@ -176,14 +176,20 @@ TEST_F(ResumeTest, TheJournalOfAnotherJobIsRefused) {
     const std::string journal = path("one-item.journal");
     ASSERT_EQ(run_cubepack({"count", "--items", "1", "-j", "2", "--journal", journal}).status, 0);
     const std::string before = read_file(journal);
-    const ChildRun other = run_cubepack({"count", "--items", "2", "-j", "2", "--journal", journal});
-    EXPECT_EQ(other.status, 2);
-    EXPECT_EQ(other.out, "");
-    EXPECT_EQ(first_line(other.err).rfind(
-                  "cubepack: " + journal + ": a journal of another job (fingerprint ", 0),
-              0U)
-        << other.err;
-    EXPECT_EQ(read_file(journal), before);
+    // Another partial job, and the whole job, which cubepack counts: neither takes its parts.
+    for (const std::vector<std::string>& job :
+         {std::vector<std::string>{"--items", "2"}, std::vector<std::string>{}}) {
+        std::vector<std::string> args{"count", "-j", "2", "--journal", journal};
+        args.insert(args.end(), job.begin(), job.end());
+        const ChildRun other = run_cubepack(args);
+        EXPECT_EQ(other.status, 2);
+        EXPECT_EQ(other.out, "");
+        EXPECT_EQ(first_line(other.err).rfind(
+                      "cubepack: " + journal + ": a journal of another job (fingerprint ", 0),
+                  0U)
+            << other.err;
+        EXPECT_EQ(read_file(journal), before);
+    }
 
     const ChildRun shard =
         run_cubepack({"count", "--items", "1", "-j", "2", "--journal", journal, "--shard", "1/2"});

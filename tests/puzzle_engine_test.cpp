@@ -219,9 +219,9 @@ TEST(PuzzleEngineTest, ChoosingTheTargetCellGivesTheReferenceCounts) {
             scope.split = SplitRule{.parts = 20'000, .min_work = 1};
             const PackingJob job = prepare_puzzle_job(fine, scope);
             bool away = false;
-            for (const WorkPart& part : job.parts)
+            for (const WorkPart& part : job.plan.parts)
                 away = away || steps_away_from_target(job, part);
-            EXPECT_TRUE(away) << job.parts.size() << " parts";
+            EXPECT_TRUE(away) << job.plan.parts.size() << " parts";
             PoolOptions pool;
             pool.workers = 3;
             EXPECT_EQ(count_job(job, pool).total, all ? truth.all : truth.orbits);
@@ -232,7 +232,7 @@ TEST(PuzzleEngineTest, ChoosingTheTargetCellGivesTheReferenceCounts) {
     const puzzle::Puzzle p = read_ok("box 5 5 4\npiece Y 20 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n");
     JobScope scope;
     scope.puzzle = &p;
-    for (const WorkPart& part : prepare_job(scope).parts) {
+    for (const WorkPart& part : prepare_job(scope).plan.parts) {
         EXPECT_EQ(part.target, TargetRule::FewestFits);
         EXPECT_EQ(part.direction, Direction::Descending);
     }
@@ -252,13 +252,13 @@ void expect_same_split(const puzzle::Puzzle& a, const puzzle::Puzzle& b) {
     JobScope scope;
     const PackingJob x = prepare_puzzle_job(a, scope);
     const PackingJob y = prepare_puzzle_job(b, scope);
-    ASSERT_EQ(x.parts.size(), y.parts.size());
-    for (std::size_t i = 0; i < x.parts.size(); ++i) {
-        EXPECT_EQ(x.parts[i].board, y.parts[i].board) << "part " << i;
-        EXPECT_EQ(x.parts[i].item, y.parts[i].item) << "part " << i;
+    ASSERT_EQ(x.plan.parts.size(), y.plan.parts.size());
+    for (std::size_t i = 0; i < x.plan.parts.size(); ++i) {
+        EXPECT_EQ(x.plan.parts[i].board, y.plan.parts[i].board) << "part " << i;
+        EXPECT_EQ(x.plan.parts[i].item, y.plan.parts[i].item) << "part " << i;
     }
-    EXPECT_EQ(x.pivot, y.pivot);
-    EXPECT_EQ(x.symmetry, y.symmetry);
+    EXPECT_EQ(x.plan.pivot, y.plan.pivot);
+    EXPECT_EQ(x.group.symmetry, y.group.symmetry);
 }
 
 // The split is the same for every file of one puzzle: pieces in another order, drawn turned,
@@ -288,10 +288,10 @@ TEST(PuzzleEngineTest, OneNormalFormOneSplit) {
 // empty cell of the box (descending) or the lowest (ascending), the part's item and earlier
 // steps full. For boxes, whose every cell is to be filled.
 bool steps_away_from_target(const PackingJob& job, const WorkPart& part) {
-    const int cells = static_cast<int>(job.blank.size()) - 1;
+    const int cells = static_cast<int>(job.text.blank.size()) - 1;
     std::vector<const SplitStep*> path;
     for_each_step(part, [&](const SplitStep& step) { path.insert(path.begin(), &step); });
-    BoardMask full = job.list[part.item];
+    BoardMask full = job.plan.list[part.item];
     for (const SplitStep* step : path) {
         int target = -1;
         for (int c = 0; c < cells; ++c)
@@ -345,14 +345,17 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
             const PackingJob job = prepare_puzzle_job(p, scope);
             scope.split_threads = 3;
             const PackingJob again = prepare_puzzle_job(p, scope);
-            ASSERT_EQ(job.parts.size(), again.parts.size()) << c.file;
-            for (std::size_t i = 0; i < job.parts.size(); ++i) {
-                ASSERT_EQ(job.parts[i].board, again.parts[i].board) << c.file << " part " << i;
-                ASSERT_EQ(job.parts[i].effort, again.parts[i].effort) << c.file << " part " << i;
-                ASSERT_EQ(job.parts[i].step_count, again.parts[i].step_count) << c.file;
-                ASSERT_EQ(steps_of(job.parts[i]), steps_of(again.parts[i])) << c.file << " part " << i;
-                ASSERT_GT(job.parts[i].effort, 0U);
-                if (c.box) away = away || steps_away_from_target(job, job.parts[i]);
+            ASSERT_EQ(job.plan.parts.size(), again.plan.parts.size()) << c.file;
+            for (std::size_t i = 0; i < job.plan.parts.size(); ++i) {
+                ASSERT_EQ(job.plan.parts[i].board, again.plan.parts[i].board)
+                    << c.file << " part " << i;
+                ASSERT_EQ(job.plan.parts[i].effort, again.plan.parts[i].effort)
+                    << c.file << " part " << i;
+                ASSERT_EQ(job.plan.parts[i].step_count, again.plan.parts[i].step_count) << c.file;
+                ASSERT_EQ(steps_of(job.plan.parts[i]), steps_of(again.plan.parts[i]))
+                    << c.file << " part " << i;
+                ASSERT_GT(job.plan.parts[i].effort, 0U);
+                if (c.box) away = away || steps_away_from_target(job, job.plan.parts[i]);
             }
             std::vector<std::uint64_t> per_part;
             for (const int workers : {4, 1}) {
@@ -360,7 +363,7 @@ TEST(PuzzleEngineTest, EverySplitAddsUpToThePlainCount) {
                 PoolOptions pool;
                 pool.workers = workers;
                 const CountRun run = count_job(job, pool);
-                EXPECT_EQ(run.total, c.packings) << c.file << " in " << job.parts.size()
+                EXPECT_EQ(run.total, c.packings) << c.file << " in " << job.plan.parts.size()
                                                  << " parts on " << workers << " workers";
                 if (workers == 4) per_part = run.pool.part_packings;
                 EXPECT_EQ(run.pool.part_packings, per_part) << c.file;
@@ -385,18 +388,18 @@ TEST(PuzzleEngineTest, APieceOfOnePlaceIsPutDownFirst) {
     scope.puzzle = &p;
     scope.all = true;
     const PackingJob job = prepare_puzzle_job(p, scope);
-    EXPECT_EQ(job.forced_pieces, 2U);
-    EXPECT_EQ(job.engine_sides, (std::array<int, 3>{2, 5, 1}));
-    EXPECT_EQ(job.board_words, 1);
+    EXPECT_EQ(job.forced.count, 2U);
+    EXPECT_EQ(job.forced.engine_sides, (std::array<int, 3>{2, 5, 1}));
+    EXPECT_EQ(job.facts.board_words, 1);
     EXPECT_EQ(count(p, true).total, 8U);
     EXPECT_EQ(count(p, false).total, 8U);
     EXPECT_EQ(puzzle::reference_count(p).all, 8U);
 
     scope.as_filed = true;
     const PackingJob whole = prepare_puzzle_job(p, scope);
-    EXPECT_EQ(whole.forced_pieces, 0U);
-    ASSERT_EQ(whole.parts.size(), 1U);
-    EXPECT_EQ(whole.parts[0].step_count, 1);
+    EXPECT_EQ(whole.forced.count, 0U);
+    ASSERT_EQ(whole.plan.parts.size(), 1U);
+    EXPECT_EQ(whole.plan.parts[0].step_count, 1);
 }
 
 TEST(PuzzleEngineTest, PublishedCountsOfTheExamples) {

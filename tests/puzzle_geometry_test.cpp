@@ -270,12 +270,6 @@ TEST(PuzzleGeometryTest, PlacementsStayInsideTheShape) {
         }
 }
 
-TEST(PuzzleGeometryTest, FnvMatchesItsPublishedValues) {
-    EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ULL);
-    EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
-    EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
-}
-
 // One puzzle: a V, a domino and a straight piece in a 3 x 3 square with a corner left out.
 const std::string Target = "shape 3 3 1\n.xx\nxxx\nxxx\n";
 const std::string Pieces = "piece V : 0,0,0 1,0,0 0,1,0\npiece D : 0,0,0 1,0,0\n"

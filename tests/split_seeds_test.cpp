@@ -51,7 +51,7 @@ protected:
 
     static std::vector<const WorkPart*> parts_of(std::uint32_t item) {
         std::vector<const WorkPart*> out;
-        for (const WorkPart& p : job.parts)
+        for (const WorkPart& p : job.plan.parts)
             if (p.item == item) out.push_back(&p);
         return out;
     }
@@ -60,7 +60,7 @@ protected:
         std::uint32_t best = 0;
         bool found = false;
         for (std::uint32_t i = 0; i < ItemPackings.size(); ++i)
-            if (direction_of(cells_of(job.list[i])) == d &&
+            if (direction_of(cells_of(job.plan.list[i])) == d &&
                 (!found || ItemPackings[i] < ItemPackings[best])) {
                 best = i;
                 found = true;
@@ -72,15 +72,15 @@ protected:
 };
 
 TEST_F(WorkPartsTest, PartsAreInListOrderAndCarryTheirItemsDirection) {
-    ASSERT_GT(job.parts.size(), 40U * 100);
-    for (std::size_t i = 1; i < job.parts.size(); ++i)
-        ASSERT_LE(job.parts[i - 1].item, job.parts[i].item);
-    EXPECT_EQ(job.parts.back().item, 39U);
-    for (const WorkPart& p : job.parts) {
-        ASSERT_EQ(p.direction, direction_of(cells_of(job.list[p.item])));
+    ASSERT_GT(job.plan.parts.size(), 40U * 100);
+    for (std::size_t i = 1; i < job.plan.parts.size(); ++i)
+        ASSERT_LE(job.plan.parts[i - 1].item, job.plan.parts[i].item);
+    EXPECT_EQ(job.plan.parts.back().item, 39U);
+    for (const WorkPart& p : job.plan.parts) {
+        ASSERT_EQ(p.direction, direction_of(cells_of(job.plan.list[p.item])));
         // The part's board is the item plus its steps' cells, which do not overlap; the
         // cells past the box are full from the start.
-        CellSet cells = cells_of(job.list[p.item]);
+        CellSet cells = cells_of(job.plan.list[p.item]);
         int covered = std::popcount(cells.bits());
         int steps = 0;
         for_each_step(p, [&](const SplitStep& step) {
@@ -101,7 +101,8 @@ TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
     for (const Direction d : {Direction::Ascending, Direction::Descending}) {
         const std::uint32_t item = cheapest_item(d);
         ItemCounter.value = 0;
-        search_work_item<ItemCounter>(std::get<PieceSetNode>(job.start), cells_of(job.list[item]));
+        search_work_item<ItemCounter>(std::get<PieceSetNode>(job.plan.start),
+                                      cells_of(job.plan.list[item]));
         ASSERT_EQ(ItemCounter.value, ItemPackings[item]);
         for (const SplitRule rule :
              {SplitRule{.parts = 50}, SplitRule{.parts = 5'000, .min_work = 1}}) {
@@ -110,7 +111,7 @@ TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
             scope.split = rule;
             const PackingJob split = prepare_job(scope);
             std::uint64_t sum = 0;
-            for (const WorkPart& p : split.parts)
+            for (const WorkPart& p : split.plan.parts)
                 if (p.item == item) sum += count_part(p);
             EXPECT_EQ(sum, ItemPackings[item]) << "item " << item << ", parts " << rule.parts;
         }
@@ -118,16 +119,17 @@ TEST_F(WorkPartsTest, PartsOfAnItemAddUpToTheItem) {
 }
 
 TEST_F(WorkPartsTest, HandOutOrderIsAPermutationHeaviestEstimateFirst) {
-    const std::vector<std::uint32_t> order = hand_out_order(job.parts);
-    ASSERT_EQ(order.size(), job.parts.size());
+    const std::vector<std::uint32_t> order = hand_out_order(job.plan.parts);
+    ASSERT_EQ(order.size(), job.plan.parts.size());
     std::vector<bool> seen(order.size(), false);
     for (std::uint32_t p : order) {
         ASSERT_FALSE(seen[p]);
         seen[p] = true;
     }
     for (std::size_t i = 1; i < order.size(); ++i)
-        ASSERT_GE(estimate_effort(job.parts[order[i - 1]]), estimate_effort(job.parts[order[i]]));
-    EXPECT_GT(estimate_effort(job.parts[order.front()]), 0U);
+        ASSERT_GE(estimate_effort(job.plan.parts[order[i - 1]]),
+                  estimate_effort(job.plan.parts[order[i]]));
+    EXPECT_GT(estimate_effort(job.plan.parts[order.front()]), 0U);
 }
 
 // Every recorded line is a packing of the part: 60 letters, each piece's cell count, the
@@ -141,8 +143,9 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
     std::uint64_t lines = 0;
     for (const WorkPart* p : parts_of(item)) {
         std::string text;
-        const std::uint64_t found = record_part(*p, job.list[item], job.pivot, job.characters,
-                                                job.blank, job.file_cell, text);
+        const std::uint64_t found =
+            record_part(*p, job.plan.list[item], job.plan.pivot, job.text.characters,
+                        job.text.blank, job.text.file_cell, text);
         ASSERT_EQ(found, count_part(*p));
         ASSERT_EQ(text.size(), found * 61);
         for (std::size_t at = 0; at < text.size(); at += 61) {
@@ -154,13 +157,13 @@ TEST_F(WorkPartsTest, RecordedLinesAreThePartsPackings) {
                 ++cells[static_cast<std::size_t>(c - 'A')];
             }
             ASSERT_EQ(cells, PieceCells) << line;
-            for (std::uint64_t b = cells_of(job.list[item]).bits(); b != 0; b &= b - 1)
+            for (std::uint64_t b = cells_of(job.plan.list[item]).bits(); b != 0; b &= b - 1)
                 ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
-                          job.characters[static_cast<std::size_t>(job.pivot)][0]);
+                          job.text.characters[static_cast<std::size_t>(job.plan.pivot)][0]);
             for_each_step(*p, [&](const SplitStep& step) {
                 for (std::uint64_t b = cells_of(step.cells).bits(); b != 0; b &= b - 1)
                     ASSERT_EQ(line[static_cast<std::size_t>(std::countr_zero(b))],
-                              job.characters[static_cast<std::size_t>(step.piece)][0]);
+                              job.text.characters[static_cast<std::size_t>(step.piece)][0]);
             });
             distinct.insert(line);
             ++lines;
@@ -289,8 +292,8 @@ TEST(WholeJobSlow, CountsTheKnownTotalAndEveryItem) {
     EXPECT_EQ(run.pool.workers.size(), static_cast<std::size_t>(Workers));
     const PackingJob job = prepare_job();
     std::array<std::uint64_t, 40> by_item{};
-    for (std::size_t p = 0; p < job.parts.size(); ++p)
-        by_item[job.parts[p].item] += run.pool.part_packings[p];
+    for (std::size_t p = 0; p < job.plan.parts.size(); ++p)
+        by_item[job.plan.parts[p].item] += run.pool.part_packings[p];
     for (std::size_t i = 0; i < by_item.size(); ++i)
         EXPECT_EQ(by_item[i], ItemPackings[i]) << "item " << i;
 }

@@ -19,7 +19,7 @@ TargetChoice chosen(const puzzle::Puzzle& p, bool all = true) {
     JobScope scope;
     scope.puzzle = &p;
     scope.all = all;
-    return prepare_puzzle_job(p, scope).target;
+    return prepare_puzzle_job(p, scope).plan.target;
 }
 
 struct RuleCase {
@@ -85,8 +85,8 @@ TEST(TargetProbe, PartsTakeTheChosenRuleOnAnyWorkers) {
     scope.puzzle = &p;
     scope.items = 1;
     const PackingJob job = prepare_puzzle_job(p, scope);
-    ASSERT_EQ(job.target.rule, TargetRule::FewestFits);
-    for (const WorkPart& part : job.parts) EXPECT_EQ(part.target, TargetRule::FewestFits);
+    ASSERT_EQ(job.plan.target.rule, TargetRule::FewestFits);
+    for (const WorkPart& part : job.plan.parts) EXPECT_EQ(part.target, TargetRule::FewestFits);
     std::uint64_t one = 0;
     for (const int workers : {1, 3}) {
         PoolOptions pool;

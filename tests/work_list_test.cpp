@@ -79,7 +79,23 @@ TEST(PivotPiece, FewestPlacementsWinAndTiesGoToTheLowestIndex) {
     for (const Case& c : cases) {
         for (std::size_t k = 0; k < PieceCount; ++k) (*tables)[k].placement_count = c.counts[k];
         EXPECT_EQ(select_pivot_piece(*tables), c.expected) << "expected piece " << c.expected;
+        // The rule a puzzle's job takes, with every piece eligible.
+        const auto count = [&c](int k) { return c.counts[static_cast<std::size_t>(k)]; };
+        EXPECT_EQ(fewest_placements(PieceCount, [](int) { return true; }, count), c.expected);
     }
+}
+
+// A puzzle's pivot is one of the types that may be one (of one copy): the fewest placements
+// among them, ties to the lowest, and none when no type may.
+TEST(PivotPiece, OnlyEligiblePiecesCount) {
+    const std::vector<int> counts{3, 9, 5, 5, 1};
+    const auto count = [&counts](int k) { return counts[static_cast<std::size_t>(k)]; };
+    const int n = static_cast<int>(counts.size());
+    EXPECT_EQ(fewest_placements(n, [](int k) { return k != 4; }, count), 0);
+    EXPECT_EQ(fewest_placements(n, [](int k) { return k > 1 && k < 4; }, count), 2);
+    EXPECT_EQ(fewest_placements(n, [](int k) { return k == 1; }, count), 1);
+    EXPECT_EQ(fewest_placements(n, [](int) { return false; }, count), -1);
+    EXPECT_EQ(fewest_placements(0, [](int) { return true; }, count), -1);
 }
 
 TEST(StartNode, IsTheNodeOfTheOtherElevenPieces) {
@@ -144,6 +160,14 @@ TEST(CompareCellSets, AgreesWithSequenceComparisonAndIsAntisymmetric) {
         const int ab = compare_cell_sets(sa, sb);
         ASSERT_EQ(ab, lexicographic_order(sa, sb)) << cells_text(sa) << " vs " << cells_text(sb);
         ASSERT_EQ(compare_cell_sets(sb, sa), -ab) << cells_text(sa) << " vs " << cells_text(sb);
+        // A puzzle's order is the same on every width: moving both sets up by the same
+        // cells, past a word's end too, keeps it.
+        ASSERT_EQ(compare_cells(sa, sb), ab) << cells_text(sa) << " vs " << cells_text(sb);
+        for (const int up : {0, 37, 68}) {
+            const Board2 wa = Board2(a) << up, wb = Board2(b) << up;
+            ASSERT_EQ(compare_cells(wa, wb), ab) << up << ": " << cells_text(sa) << " vs "
+                                                 << cells_text(sb);
+        }
     }
 }
 
@@ -166,6 +190,8 @@ TEST(DirectionOf, MidpointAbove37RunsDescending) {
         {cell_set_of({52, 54, 55, 56, 58}), Direction::Descending},
     };
     for (const Case& c : cases) EXPECT_EQ(direction_of(c.item), c.expected) << cells_text(c.item);
+    // Other boxes scale the threshold; the built-in box keeps its own.
+    EXPECT_EQ(direction_threshold(CellCount), DirectionThreshold);
 }
 
 // ---------------------------------------------------------------------------------------

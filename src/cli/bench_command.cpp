@@ -189,8 +189,8 @@ void add_bench_command(CLI::App& app, CommandTable& commands) {
     sub->add_option("--json", options->json_path, "Also write every run and the summary here")
         ->type_name("FILE");
     sub->add_option("--expect", options->expected,
-                    "The total every run must find (default: 409963, the known total, for the "
-                    "built-in puzzle; otherwise the warm-up's)")
+                    "The total every run must find (default: " + std::to_string(BuiltInPackings) +
+                        ", the known total, for the built-in puzzle; otherwise the warm-up's)")
         ->check(whole_number(0, UINT64_MAX, "a count of packings"))
         ->type_name("TOTAL");
     add_progress_option(*sub, options->progress);

@@ -34,7 +34,7 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
     try {
         const PackingJob job = prepare_job(options.job.scope);
         identity = job_identity(options.job.scope, job);
-        reflections = job.reflections;
+        reflections = job.group.reflections;
         const ResultTask task = [&job](std::uint32_t part) { return part_result(job, part); };
         // The progress line weighs the parts as a plain count's does (count_job).
         PoolOptions weighted = pool;
@@ -43,8 +43,8 @@ int run_tracked_count(const CountOptions& options, const PoolOptions& pool,
             weights = progress_weights(estimate_job(job));
             weighted.weights = weights;
         }
-        tracked = run_tracked(identity, hand_out_order(job.parts), task, weighted, options.tracking,
-                              begin);
+        tracked = run_tracked(identity, hand_out_order(job.plan.parts), task, weighted,
+                              options.tracking, begin);
     } catch (const journal::InputError& e) {
         if (line) line->clear();
         return report_input_error(e);

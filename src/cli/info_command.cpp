@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cli/job_options.h"
-#include "cli/number_option.h"
 #include "cli/output.h"
 #include "job/job_estimate.h"
 #include "job/packing_job.h"
@@ -115,23 +114,24 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
                           {"cells", p.size()},
                           {"copies", p.copies},
                           {"orientations", puzzle::orientations(p.cubes, turns).size()},
-                          {"placements", job.placements[job_type[t]]},
-                          {"filed_placements", job.filed_placements[job_type[t]]}});
+                          {"placements", job.facts.placements[job_type[t]]},
+                          {"filed_placements", job.facts.filed_placements[job_type[t]]}});
     }
     // A job of the rest numbers the cells of the rest's box.
-    const auto& rest = job.engine_sides;
+    const auto& rest = job.forced.engine_sides;
     const puzzle::BoxSize engine_box =
-        job.forced_pieces != 0 ? puzzle::BoxSize{rest[0], rest[1], rest[2]}
+        job.forced.count != 0 ? puzzle::BoxSize{rest[0], rest[1], rest[2]}
         : scope.as_filed || scope.puzzle == nullptr
             ? given.box
             : puzzle::turned_box(puzzle::engine_turn(given), given.box);
     // The pivot and the symmetry piece are the job's types: a job of the rest names the
     // normal form's types by normal_type.
     const auto normal_of = [&job](std::int32_t t) {
-        return t < 0 || job.normal_type.empty() ? t
-                                                : job.normal_type[static_cast<std::size_t>(t)];
+        return t < 0 || job.forced.normal_type.empty()
+                   ? t
+                   : job.forced.normal_type[static_cast<std::size_t>(t)];
     };
-    const std::size_t items = job.items.size() - 1; // less the terminator
+    const std::size_t items = job.plan.items.size() - 1; // less the terminator
 
     nlohmann::ordered_json out;
     out["puzzle"] = puzzle_label(choice);
@@ -139,46 +139,46 @@ nlohmann::ordered_json job_info(const PuzzleChoice& choice, const JobScope& scop
     out["fills_box"] = given.fills_box();
     out["cells"] = given.target.count();
     out["engine_box"] = box_json(engine_box);
-    out["board_words"] = job.board_words;
+    out["board_words"] = job.facts.board_words;
     out["piece_types"] = given.pieces.size();
     out["piece_count"] = given.piece_count();
     out["pieces"] = pieces;
     out["rules"] = {{"mirror_packings", given.rules.mirror_packings},
                     {"mirror_pieces", given.rules.mirror_pieces},
                     {"one_sided", given.rules.one_sided}};
-    out["method"] = method_name(job.method);
-    out["group_order"] = job.rotations.size();
-    out["reflections"] = job.reflections;
-    out["symmetry_piece"] = piece_name(given, file_type, normal_of(job.symmetry));
+    out["method"] = method_name(job.group.method);
+    out["group_order"] = job.group.rotations.size();
+    out["reflections"] = job.group.reflections;
+    out["symmetry_piece"] = piece_name(given, file_type, normal_of(job.group.symmetry));
     // The kept cell in the file's coordinates: the job numbers the cells of its own turn.
-    if (job.classes.cell >= 0) {
-        const int file = job.file_cell[static_cast<std::size_t>(job.classes.cell)];
+    if (job.group.classes.cell >= 0) {
+        const int file = job.text.file_cell[static_cast<std::size_t>(job.group.classes.cell)];
         const int x = given.box.x;
         const int y = given.box.y;
         out["symmetry_cell"] = {{"cell", {file % x, file / x % y, file / (x * y)}},
-                                {"classes", job.classes.kept.size()}};
+                                {"classes", job.group.classes.kept.size()}};
     } else {
         out["symmetry_cell"] = nullptr;
     }
-    out["pivot"] = piece_name(given, file_type, normal_of(job.pivot));
-    out["forced_pieces"] = job.forced_pieces;
-    out["pieces_left"] = job.counted ? "counted" : "graph";
-    out["target"] = job.target.rule == TargetRule::FewestFits ? "fewest-fits" : "first-empty";
-    out["target_probe"] = {{"first_empty_nodes", job.target.first_nodes},
-                           {"first_empty_tested", job.target.first_scanned},
-                           {"first_empty_seconds", job.target.first_seconds},
-                           {"fewest_fits_nodes", job.target.fewest_nodes},
-                           {"fewest_fits_seconds", job.target.fewest_seconds},
-                           {"seconds", job.target.seconds}};
+    out["pivot"] = piece_name(given, file_type, normal_of(job.plan.pivot));
+    out["forced_pieces"] = job.forced.count;
+    out["pieces_left"] = job.facts.counted ? "counted" : "graph";
+    out["target"] = job.plan.target.rule == TargetRule::FewestFits ? "fewest-fits" : "first-empty";
+    out["target_probe"] = {{"first_empty_nodes", job.plan.target.first_nodes},
+                           {"first_empty_tested", job.plan.target.first_scanned},
+                           {"first_empty_seconds", job.plan.target.first_seconds},
+                           {"fewest_fits_nodes", job.plan.target.fewest_nodes},
+                           {"fewest_fits_seconds", job.plan.target.fewest_seconds},
+                           {"seconds", job.plan.target.seconds}};
     out["work_items"] = scope.items == 0 ? items : std::min<std::size_t>(items, scope.items);
     out["split_share"] = scope.split.parts;
-    out["parts"] = job.parts.size();
+    out["parts"] = job.plan.parts.size();
     out["fingerprint"] = journal::fingerprint_text(identity.fingerprint);
-    out["table_bytes"] = job.table_bytes;
+    out["table_bytes"] = job.facts.table_bytes;
     // The memo does not change what is counted, only how fast: it is no part of the identity.
-    if (job.memo.job != 0)
-        out["completion_memo"] = {{"slots", job.memo.slots},
-                                  {"bytes_per_worker", job.memo.bytes()}};
+    if (job.plan.memo.job != 0)
+        out["completion_memo"] = {{"slots", job.plan.memo.slots},
+                                  {"bytes_per_worker", job.plan.memo.bytes()}};
     else
         out["completion_memo"] = nullptr;
     out["estimated_work"] = estimate.total_effort;
@@ -328,10 +328,8 @@ void add_info_command(CLI::App& app, CommandTable& commands) {
     add_all_option(*sub, options->puzzle);
     sub->add_flag("--json", options->json,
                   "Print one JSON object with the same facts instead of the sections");
-    // No group: as count's hidden --items, for the fingerprint of a partial job.
-    sub->add_option("--items", options->scope.items, "Only the first K work items")
-        ->check(whole_number(1, MaxItems))
-        ->group("");
+    // As count's, for the fingerprint of a test's partial job.
+    add_test_scope_options(*sub, options->scope);
     commands.emplace_back(sub, [options] { return run_info(*options); });
 }
 

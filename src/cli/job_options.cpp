@@ -20,6 +20,8 @@ namespace {
 // name stays as it was, since the split did: older journals and shards still fit.
 constexpr std::string_view BuiltInPuzzleName = "built-in tables: twelve pieces, 3 x 4 x 5 box";
 
+TestScopeOptions TestOptions = nullptr;
+
 } // namespace
 
 // A puzzle's split is made from its normal form, so that is what the fingerprint hashes.
@@ -30,20 +32,20 @@ journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job) 
     const std::string puzzle = scope.puzzle != nullptr
                                    ? puzzle::normal_form(puzzle::normalised_puzzle(*scope.puzzle))
                                    : std::string(BuiltInPuzzleName);
-    std::string split = split_rule_text(scope.split, job.method == CountMethod::CellClasses);
-    if (job.target.rule == TargetRule::FewestFits)
+    std::string split = split_rule_text(scope.split, job.group.method == CountMethod::CellClasses);
+    if (job.plan.target.rule == TargetRule::FewestFits)
         split += "; its steps and the search below it, the fewest fits first";
-    return {journal::job_fingerprint(puzzle, scope.all, split, scope.items),
-            job.parts.size(), std::string(method_name(job.method)),
-            static_cast<int>(job.rotations.size())};
+    return {journal::job_fingerprint(puzzle, scope.all, split, scope.items), job.plan.parts.size(),
+            std::string(method_name(job.group.method)),
+            static_cast<int>(job.group.rotations.size())};
 }
 
 journal::PartResult part_result(const PackingJob& job, std::uint32_t part) {
     // Burnside's lemma needs, besides every packing, those each rotation but the identity
     // leaves unchanged.
-    std::vector<std::uint64_t> fixed(job.rotations.size());
+    std::vector<std::uint64_t> fixed(job.group.rotations.size());
     const std::uint64_t packings = count_job_part(job, part, fixed);
-    if (job.method != CountMethod::Burnside)
+    if (job.group.method != CountMethod::Burnside)
         fixed.clear();
     else
         fixed.erase(fixed.begin());
@@ -65,10 +67,22 @@ void add_job_options(CLI::App& sub, JobOptions& job) {
         ->check(whole_number(1, MaxWorkers))
         ->type_name("N");
     add_puzzle_option(sub, job.puzzle);
-    // No group: left out of --help, since only tests and quick checks want a partial job.
-    sub.add_option("--items", job.scope.items, "Only the first K work items")
-        ->check(whole_number(1, MaxItems))
-        ->group("");
+    add_test_scope_options(sub, job.scope);
+}
+
+void set_test_scope_options(TestScopeOptions add) {
+    TestOptions = add;
+}
+
+void add_test_scope_options(CLI::App& sub, JobScope& scope) {
+    if (TestOptions != nullptr) {
+        TestOptions(sub, scope);
+        return;
+    }
+    // CLI11 ends the options with a blank line when a hidden group follows them, as --items
+    // once did here; an empty footer callback, a line break before the footer, keeps that
+    // line, so that the help reads as it always has.
+    sub.footer([] { return std::string(); });
 }
 
 int load_job_puzzle(JobOptions& job) {

@@ -1,4 +1,4 @@
-// The options of every subcommand that searches: workers, puzzle, and a partial job for checks.
+// The options of every subcommand that searches: the workers and the puzzle.
 #pragma once
 
 #include "cli/command_line.h"
@@ -10,9 +10,6 @@ namespace cubepack::cli {
 
 // -j takes 1 to this; the journal and shard result readers hold to the same bound.
 using journal::MaxWorkers;
-// --items takes 1 to this: more than any work list holds, since a piece has at most 24
-// orientations at each of 64 cells.
-inline constexpr int MaxItems = 1 << 20;
 
 struct JobOptions {
     int workers = 1;
@@ -24,9 +21,18 @@ struct JobOptions {
 // to MaxWorkers.
 int default_workers();
 
-// -j/--jobs N (default: default_workers()), --puzzle FILE and the hidden --items K, which
-// keeps only the first K work items: a run of a second or so for tests and quick checks.
+// -j/--jobs N (default: default_workers()), --puzzle FILE and the test options, if any.
 void add_job_options(CLI::App& sub, JobOptions& job);
+
+// Options that narrow a job to a part of it, for tests. cubepack has none, so every job it
+// counts and every journal and shard result it writes is a whole job's; the test programs'
+// build of it (tests/support/partial_jobs.h) adds a hidden --items K, the first K work items
+// only, which the fingerprint names. Set before the command line is built.
+using TestScopeOptions = void (*)(CLI::App& sub, JobScope& scope);
+void set_test_scope_options(TestScopeOptions add);
+
+// The test options alone, for a subcommand that takes a job's scope without its workers.
+void add_test_scope_options(CLI::App& sub, JobScope& scope);
 
 // The identity of the prepared job in scope: what its journals and shard results carry.
 journal::JobIdentity job_identity(const JobScope& scope, const PackingJob& job);

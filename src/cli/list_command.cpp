@@ -65,20 +65,21 @@ std::uint64_t list_packings(const JobOptions& options, OrderedOutput& output,
     const PackingJob job = prepare_job(options.scope);
     // Handed out in list order, so that the texts waiting for an earlier part stay few; a
     // shard writes its own parts, dealt as count deals them, in the same order.
-    std::vector<std::uint32_t> parts(job.parts.size());
+    std::vector<std::uint32_t> parts(job.plan.parts.size());
     std::iota(parts.begin(), parts.end(), 0U);
-    if (shard) parts = listed_parts(hand_out_order(job.parts), shard);
+    if (shard) parts = listed_parts(hand_out_order(job.plan.parts), shard);
     std::vector<std::uint32_t> order(parts.size());
     std::iota(order.begin(), order.end(), 0U);
     const auto task = [&](std::uint32_t slot) -> std::uint64_t {
         if (output.closed()) throw OutputClosed{};
-        const WorkPart& p = job.parts[parts[slot]];
+        const WorkPart& p = job.plan.parts[parts[slot]];
         std::string text;
-        const std::uint64_t found = record_part(
-            p, job.list[p.item], job.pivot, job.characters, job.blank, job.file_cell, text,
-            job.method == CountMethod::Burnside ? std::span(job.rotations)
-                                                : std::span<const CellImage>(),
-            job.type_images);
+        const std::uint64_t found =
+            record_part(p, job.plan.list[p.item], job.plan.pivot, job.text.characters,
+                        job.text.blank, job.text.file_cell, text,
+                        job.group.method == CountMethod::Burnside ? std::span(job.group.rotations)
+                                                                  : std::span<const CellImage>(),
+                        job.group.type_images);
         output.deliver(slot, std::move(text));
         return found;
     };

@@ -107,8 +107,9 @@ std::vector<std::string> recount_parts(const MergeOptions& options,
                                   ") is not the inputs' (" +
                                   journal::fingerprint_text(merged.identity.fingerprint) +
                                   "): give the --puzzle and --all the inputs were counted with");
-    recount.reflections = job.reflections;
-    std::vector<std::string> problems = journal::misplaced_parts(inputs, hand_out_order(job.parts));
+    recount.reflections = job.group.reflections;
+    std::vector<std::string> problems =
+        journal::misplaced_parts(inputs, hand_out_order(job.plan.parts));
     if (!problems.empty()) return problems;
 
     recount.seed = options.seed ? *options.seed
@@ -226,7 +227,7 @@ void add_merge_command(CLI::App& app, CommandTable& commands) {
     sub->add_option("--seed", options->seed, "Choose the parts to recount by this seed")
         ->check(whole_number(0, UINT64_MAX, "a seed from 0 to 2^64-1"))
         ->type_name("S");
-    // The job --recount counts: -j, --puzzle, --all and the hidden --items, as count's.
+    // The job --recount counts: -j, --puzzle and --all, as count's.
     add_job_options(*sub, options->job);
     add_all_option(*sub, options->job.puzzle);
     commands.emplace_back(sub, [options] { return run_merge(*options); });

@@ -21,8 +21,8 @@ constexpr double HighFactor = 4.0;
 
 JobEstimate estimate_job(const PackingJob& job) {
     JobEstimate estimate;
-    estimate.part_effort.reserve(job.parts.size());
-    for (const WorkPart& part : job.parts) {
+    estimate.part_effort.reserve(job.plan.parts.size());
+    for (const WorkPart& part : job.plan.parts) {
         const std::uint64_t effort = estimate_effort(part);
         estimate.part_effort.push_back(effort);
         // Held at the top rather than wrapped: a sum this large only ranks, it never counts.
@@ -34,7 +34,7 @@ JobEstimate estimate_job(const PackingJob& job) {
     estimate.seconds = static_cast<double>(estimate.total_effort) * SecondsPerNode;
     estimate.seconds_low = estimate.seconds * LowFactor;
     estimate.seconds_high = estimate.seconds * HighFactor;
-    estimate.upper_bound = job.target.rule == TargetRule::FewestFits || job.memo.job != 0;
+    estimate.upper_bound = job.plan.target.rule == TargetRule::FewestFits || job.plan.memo.job != 0;
     return estimate;
 }
 

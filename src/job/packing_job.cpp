@@ -43,11 +43,11 @@ constexpr std::uint64_t KeptTrialEffort = std::uint64_t{1} << 12;
 // The types of one copy that element g takes to themselves: the image of such a piece in
 // a packing that g keeps is the piece itself.
 std::uint64_t alone_under(const PackingJob& job, std::size_t g) {
-    if (job.type_images.empty()) return job.single_types;
+    if (job.group.type_images.empty()) return job.group.single_types;
     std::uint64_t alone = 0;
-    for (std::uint64_t m = job.single_types; m != 0; m &= m - 1) {
+    for (std::uint64_t m = job.group.single_types; m != 0; m &= m - 1) {
         const auto t = static_cast<std::size_t>(std::countr_zero(m));
-        if (job.type_images[g][t] == t) alone |= std::uint64_t{1} << t;
+        if (job.group.type_images[g][t] == t) alone |= std::uint64_t{1} << t;
     }
     return alone;
 }
@@ -56,30 +56,32 @@ std::uint64_t alone_under(const PackingJob& job, std::size_t g) {
 
 std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
                              std::span<std::uint64_t> fixed) {
-    const WorkPart& p = job.parts[part];
-    if (job.method != CountMethod::Burnside) return count_part(p, job.memo);
+    const WorkPart& p = job.plan.parts[part];
+    if (job.group.method != CountMethod::Burnside) return count_part(p, job.plan.memo);
     // The searches of the kept packings go with the memo: a job by the first empty cell, of
     // more than a few thousand nodes. The fewest-fits search sees the pieces' images no
     // sooner (20 Y-pentacubes in 5 x 5 x 4: 1.0 s by the one search, 1.6 s by the others).
-    if (KeptJob != job.memo.job) {
-        KeptJob = job.memo.job;
+    if (KeptJob != job.plan.memo.job) {
+        KeptJob = job.plan.memo.job;
         KeptPackings = KeptEffort = 0;
         KeptDeclined = false;
     }
-    if (job.memo.job == 0 || KeptDeclined) {
-        count_fixed_part(p, job.list[p.item], job.pivot, job.rotations, job.type_images, fixed);
+    if (job.plan.memo.job == 0 || KeptDeclined) {
+        count_fixed_part(p, job.plan.list[p.item], job.plan.pivot, job.group.rotations,
+                         job.group.type_images, fixed);
         return fixed[0];
     }
     // The identity keeps every packing: the plain count, with its memo. Each other element
     // has a search of its own for the packings it keeps, which goes down only where the
     // pieces' images can be pieces.
-    const std::uint64_t packings = count_part(p, job.memo);
+    const std::uint64_t packings = count_part(p, job.plan.memo);
     fixed[0] += packings;
-    for (std::size_t g = 1; g < job.rotations.size(); ++g)
-        fixed[g] += count_kept_part(p, job.list[p.item], job.pivot, job.rotations[g],
-                                    job.rotations[job.inverse[g]],
-                                    job.type_images.empty() ? nullptr : &job.type_images[g],
-                                    alone_under(job, g));
+    for (std::size_t g = 1; g < job.group.rotations.size(); ++g)
+        fixed[g] +=
+            count_kept_part(p, job.plan.list[p.item], job.plan.pivot, job.group.rotations[g],
+                            job.group.rotations[job.group.inverse[g]],
+                            job.group.type_images.empty() ? nullptr : &job.group.type_images[g],
+                            alone_under(job, g));
     KeptPackings += packings;
     KeptEffort = p.effort > UINT64_MAX - KeptEffort ? UINT64_MAX : KeptEffort + p.effort;
     KeptDeclined = KeptEffort >= KeptTrialEffort && KeptPackings * KeptMinShare < KeptEffort;
@@ -88,12 +90,12 @@ std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
 
 CountRun count_job(const PackingJob& job, const PoolOptions& options) {
     CountRun run;
-    run.parts = job.parts.size();
-    run.method = job.method;
-    run.group_order = job.rotations.size();
-    run.reflections = job.reflections;
-    const bool burnside = job.method == CountMethod::Burnside;
-    if (burnside) run.part_fixed.assign(job.parts.size() * run.group_order, 0);
+    run.parts = job.plan.parts.size();
+    run.method = job.group.method;
+    run.group_order = job.group.rotations.size();
+    run.reflections = job.group.reflections;
+    const bool burnside = job.group.method == CountMethod::Burnside;
+    if (burnside) run.part_fixed.assign(job.plan.parts.size() * run.group_order, 0);
     // Each part's fixed counts have a row of their own, written by the one worker that runs it.
     const auto task = [&](std::uint32_t part) {
         const std::span<std::uint64_t> row =
@@ -120,7 +122,7 @@ CountRun count_job(const PackingJob& job, const PoolOptions& options) {
             weighted.weights = weights;
         }
     }
-    run.pool = run_pool(hand_out_order(job.parts), job.parts.size(), task, weighted);
+    run.pool = run_pool(hand_out_order(job.plan.parts), job.plan.parts.size(), task, weighted);
     run.total = run.pool.total;
     if (burnside) {
         run.fixed.assign(run.group_order, 0);

@@ -29,14 +29,28 @@ inline constexpr std::uint64_t BuiltInPackings = 409963;
 using puzzle::CountMethod;
 using puzzle::method_name;
 
-// The built tables' view of the job. The tables stay as long as the job.
-struct PackingJob {
-    std::int32_t pivot = 0;        // the piece whose placements are the work items; -1: none
+// How the job is searched: its work items, the parts split from them, what each part starts
+// from and the tables they search. The tables stay as long as the plan.
+struct SearchPlan {
+    std::int32_t pivot = 0;          // the piece whose placements are the work items; -1: none
     AnyPieceSetNode start;           // the node of the other pieces, in the board's width
     const BoardMask* list = nullptr; // the sorted work list, zero-terminated
-    std::vector<WorkPart> parts;   // in list order: a part's number is its place here
+    std::vector<WorkPart> parts;     // in list order: a part's number is its place here
     std::shared_ptr<const std::vector<SplitStep>> split_steps; // what the parts' steps are
+    // The target rule below the split, and what the probe that chose it estimated.
+    TargetChoice target;
+    // The memo of late-stage completions that a count by the plain search takes (none for
+    // Burnside's fixed counts, which must see each packing).
+    MemoPlan memo;
+    // A puzzle file's own tables (of the board's width) and work list; when there is no
+    // pivot, the one work item is the empty board, with no cells.
+    std::shared_ptr<const void> tables;
+    std::vector<BoardMask> items;
+};
 
+// What a count counts: each packing once with its copies under the puzzle's group of maps
+// (by the method), or every packing.
+struct CountingGroup {
     CountMethod method = CountMethod::PieceClasses;
     std::int32_t symmetry = SymmetryPiece; // the piece whose placements are reduced; -1: none
     std::vector<CellImage> rotations;      // the puzzle's counting group, the identity first
@@ -46,48 +60,55 @@ struct PackingJob {
                                            // empty when each type stays itself
     bool reflections = false;              // whether the group holds mirror maps
     CellClasses classes;                   // CellClasses only: the cell and its kept placements
+};
 
-    // The lines of the recording search: the characters of each type's copies, and the line
-    // before any piece is written ('.' outside the shape).
+// How a packing is written: the lines of the recording search.
+struct TextForm {
+    // The characters of each type's copies, and the line before any piece is written ('.'
+    // outside the shape).
     std::vector<std::string> characters;
     std::string blank;
     // The file's cell that each of the job's cells is: the job counts the puzzle turned into
     // the engine's orientation, and its lines are written in the file's own cell order.
     std::vector<int> file_cell;
+};
 
-    // What the tables hold, for a dry run that reports them: for each type in the job's order,
-    // its placements inside the target and those filed for the search (for the symmetry type,
-    // one per rotation class); whether the search counts the pieces left rather than taking
-    // their graph; the tables' bytes and the board's width in 64-bit words.
+// What the tables hold, for a dry run that reports them: for each type in the job's order,
+// its placements inside the target and those filed for the search (for the symmetry type,
+// one per rotation class); whether the search counts the pieces left rather than taking
+// their graph; the tables' bytes and the board's width in 64-bit words.
+struct TableFacts {
     std::vector<std::size_t> placements;
     std::vector<std::size_t> filed_placements;
     bool counted = false;
     std::size_t table_bytes = 0;
     int board_words = 1;
-    // The target rule below the split, and what the probe that chose it estimated.
-    TargetChoice target;
-    // Where pieces of one copy fit in one place only, they are put down before the job (they
-    // stand in blank) and the job counts the rest in a box of its own (puzzle_job.cpp). Then
-    // placements and filed_placements hold every type of the puzzle's normal form (a forced
-    // one: one place, none filed), normal_type the normal form's type of each type of the job
-    // (empty: the same), and engine_sides the rest's box as the job numbers it (empty: the
-    // puzzle's own engine box).
-    std::vector<int> normal_type;
-    std::size_t forced_pieces = 0;
-    std::array<int, 3> engine_sides{};
-
-    // The memo of late-stage completions that a count by the plain search takes (none for
-    // Burnside's fixed counts, which must see each packing).
-    MemoPlan memo;
-
-    // A puzzle file's own tables (of the board's width) and work list; when there is no
-    // pivot, the one work item is the empty board, with no cells.
-    std::shared_ptr<const void> tables;
-    std::vector<BoardMask> items;
 };
 
-// Which job to run and how much of it: all of it, or only the first work items (a quick run
-// for checks and tests; 0 means every item).
+// Where pieces of one copy fit in one place only, they are put down before the job (they
+// stand in the text form's blank) and the job counts the rest in a box of its own
+// (forced_pieces.h). Then the table facts' placements hold every type of the puzzle's normal
+// form (a forced one: one place, none filed), normal_type the normal form's type of each type
+// of the job (empty: the same), and engine_sides the rest's box as the job numbers it (empty:
+// the puzzle's own engine box).
+struct ForcedPieces {
+    std::vector<int> normal_type;
+    std::size_t count = 0;
+    std::array<int, 3> engine_sides{};
+};
+
+// The whole job: its search, what it counts, how its packings are written, and what a dry run
+// reports of its tables and forced pieces.
+struct PackingJob {
+    SearchPlan plan;
+    CountingGroup group;
+    TextForm text;
+    TableFacts facts;
+    ForcedPieces forced;
+};
+
+// Which job to run and how much of it: all of it, or only the first work items (0: every
+// item; a partial job is for tests, and cubepack itself has no option for one).
 struct JobScope {
     const puzzle::Puzzle* puzzle = nullptr; // none: the built-in puzzle, as prepare_builtin_job
     bool all = false;                       // every packing, with no symmetry reduction

@@ -10,8 +10,10 @@
 #include <limits>
 #include <vector>
 
-#include "split/split_mix.h"
+#include "board/fnv_hash.h"
 #include "board/wide_set.h"
+#include "search/work_list.h"
+#include "split/split_mix.h"
 #include "tables/cell_choice.h"
 
 namespace cubepack {
@@ -56,20 +58,17 @@ using SplitMix = SplitMix64;
 
 // The seed: the layout's box, target, copies and every placement, hashed (FNV-1a).
 std::uint64_t layout_seed(const PuzzleLayout& layout) {
-    std::uint64_t h = 0xcbf29ce484222325U;
-    const auto mix = [&h](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xffU)) * 0x100000001b3U;
-    };
-    mix(static_cast<std::uint64_t>(layout.box_x));
-    mix(static_cast<std::uint64_t>(layout.box_y));
-    mix(static_cast<std::uint64_t>(layout.box_z));
-    for (const std::uint64_t w : layout.target.w) mix(w);
+    Fnv1a64 h;
+    h.add_word(static_cast<std::uint64_t>(layout.box_x));
+    h.add_word(static_cast<std::uint64_t>(layout.box_y));
+    h.add_word(static_cast<std::uint64_t>(layout.box_z));
+    for (const std::uint64_t w : layout.target.w) h.add_word(w);
     for (const PieceTypePlacements& t : layout.types) {
-        mix(static_cast<std::uint64_t>(t.copies));
+        h.add_word(static_cast<std::uint64_t>(t.copies));
         for (const BoardMask& p : t.placements)
-            for (const std::uint64_t w : p.w) mix(w);
+            for (const std::uint64_t w : p.w) h.add_word(w);
     }
-    return h;
+    return h.value;
 }
 
 // One placement as the probe holds it.
@@ -420,7 +419,8 @@ TargetChoice probe_on(const PuzzleLayout& layout, const ProbeStart& start, int b
         bool down = false;
         if (item >= 0) {
             const ProbePlacement<Board>& q = p.all[static_cast<std::size_t>(item)];
-            down = q.lowest + (q.highest - q.lowest) / 2 > start.direction_threshold;
+            down = direction_by_cells(q.lowest, q.highest, start.direction_threshold) ==
+                   Direction::Descending;
         }
         PathState<Board> state = state_at(item);
         first_empty_path(state, down, random, path);

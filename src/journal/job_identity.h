@@ -55,7 +55,9 @@ struct PartResult {
 // count or the split (--all, the split's rule with its parameters, the items limit) and the
 // puzzle's normal form, each on its own line. The puzzle text and the rule are opaque here:
 // a puzzle file's normal form, or a fixed name for the built-in tables; the rule as the
-// split names it.
+// split names it. items is 0 for every whole job, the only jobs cubepack counts; a test's
+// partial job of the first items is split from those alone (their estimates set its
+// threshold), so its parts are others and its fingerprint names their number.
 std::uint64_t job_fingerprint(std::string_view puzzle_normal_form, bool all,
                               std::string_view split_rule, std::uint32_t items);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/fnv_hash.h"
 #include "puzzle/puzzle.h"
 
 namespace cubepack::puzzle {
@@ -269,15 +270,9 @@ struct Normalisation {
 };
 Normalisation normalise(const Puzzle& puzzle);
 
-// 64-bit FNV-1a of the bytes: written out here, so the value never changes with the library.
-constexpr std::uint64_t fnv1a64(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
+// The hash of puzzles, and of the journals and shard results that name them (whose room
+// stands on this one, not on board/).
+using cubepack::fnv1a64;
 
 // The fingerprint of a puzzle: the hash of its normal form.
 std::uint64_t puzzle_hash(const Puzzle& puzzle);

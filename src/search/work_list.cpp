@@ -5,6 +5,10 @@
 
 namespace cubepack {
 
+// fewest_placements and compare_cells written out by hand: either template, inlined here,
+// gives the benchmark programs other instructions (two swapped here, other registers and a
+// longer sort there), which move direction_of and take_next_item within their 64-byte
+// lines. work_list_test holds each pair to one answer.
 int select_pivot_piece(const std::array<PieceTable, PieceCount>& tables) {
     int best = 0;
     for (int k = 1; k < PieceCount; ++k)
@@ -48,10 +52,7 @@ CellSet take_next_item(WorkQueue& queue) {
 }
 
 Direction direction_of(CellSet item, int threshold) {
-    const int lowest = lowest_cell(item);
-    const int highest = highest_cell(item);
-    const int mid = lowest + (highest - lowest) / 2;
-    return mid > threshold ? Direction::Descending : Direction::Ascending;
+    return direction_by_cells(lowest_cell(item), highest_cell(item), threshold);
 }
 
 // Aligned to a cache line, so that where cubepack_st's search lies within its 64-byte lines

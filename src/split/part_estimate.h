@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "board/fnv_hash.h"
 #include "split/saturating.h"
 #include "split/split_mix.h"
 #include "split/work_part.h"
@@ -23,10 +24,10 @@ using ProbeRandom = SplitMix64;
 template <typename Board>
 ProbeRandom probe_random(const Board& board, int start, std::uint32_t item) {
     const BoardMask cells = BoardTraits<Board>::mask(board);
-    std::uint64_t h = 0xcbf29ce484222325ULL ^ item;
-    for (const std::uint64_t w : cells.w) h = (h ^ w) * 0x100000001b3ULL;
-    h = (h ^ static_cast<std::uint64_t>(start)) * 0x100000001b3ULL;
-    return {h};
+    FnvWordHash h(item);
+    for (const std::uint64_t w : cells.w) h.add(w);
+    h.add(static_cast<std::uint64_t>(start));
+    return {h.value};
 }
 
 // Whether the cursor's piece is the last copy of its type: only then may the split put it
