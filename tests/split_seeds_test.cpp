@@ -22,8 +22,8 @@
 #include "search/work_list.h"
 #include "split/split_queue.h"
 #include "test_support.h"
-#include "workers/count_sinks.h"
 #include "workers/part_count.h"
+#include "workers/worker.h"
 
 namespace cubepack {
 namespace {

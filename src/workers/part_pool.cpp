@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "threads/thread_start.h"
+#include "workers/worker.h"
 
 namespace cubepack {
 namespace {
@@ -97,7 +98,13 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
     ThreadGroup threads(options.starter);
     for (std::size_t w = 0; w < threads_wanted; ++w) {
         WorkerReport& report = result.workers[w];
-        if (!threads.start([&state, &report] { worker_main(state, report); })) {
+        // A Worker owns nothing that ends with its thread, so the thread gives back its
+        // memory itself (workers/worker.h).
+        const auto body = [&state, &report] {
+            worker_main(state, report);
+            ThisWorker.release();
+        };
+        if (!threads.start(body)) {
             state.fail(threads.failure());
             break;
         }
