@@ -20,10 +20,10 @@ namespace cubepack {
 // - The system's refusal, the std::system_error that std::thread throws when it has no
 //   thread to give, becomes a WorkerStartError. Any other failure to start one, such as
 //   std::bad_alloc, keeps its own type.
-// - A ThreadGroup whose start fails starts no further thread: the system is short of them.
-//   It keeps the failure rather than throw it, the threads it did start run on, and it joins
-//   every one of them in the order they started, so no thread is left unjoined and no failed
-//   start ends the program from inside the group.
+// - A ThreadGroup whose start fails tries no further start, since what stopped one would
+//   stop the next. It keeps the failure rather than throw it, the threads it did start run
+//   on, and it joins every one of them in the order they started, so no thread is left
+//   unjoined and no failed start ends the program from inside the group.
 // - The group's owner says which of two things the failure means. Where the outcome is the
 //   same on any number of threads and no one is told the number, it goes on with the threads
 //   that started (the split, whose parts are the same on any number). Where the number was
