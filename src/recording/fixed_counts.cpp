@@ -28,23 +28,24 @@ void owners_of_path() {
     }
 }
 
+} // namespace
+
 // The counting sink for Burnside's lemma: each packing is tested against every rotation,
 // its owners read off the path once it is complete.
 struct CountFixedPackings : FollowPath {
-    static void solution() {
-        FixedTally& tally = ThisWorker.fixed;
-        ++tally.fixed[0];
-        if (tally.rotations.size() < 2) return;
-        if (ThisWorker.cover.cells == 0) list_covered_cells();
-        owners_of_path();
-        for (std::size_t g = 1; g < tally.rotations.size(); ++g)
-            if (fixes(tally.rotations[g],
-                      tally.type_images.empty() ? nullptr : &tally.type_images[g]))
-                ++tally.fixed[g];
-    }
+    static void solution();
 };
 
-} // namespace
+void CountFixedPackings::solution() {
+    FixedTally& tally = ThisWorker.fixed;
+    ++tally.fixed[0];
+    if (tally.rotations.size() < 2) return;
+    if (ThisWorker.cover.cells == 0) list_covered_cells();
+    owners_of_path();
+    for (std::size_t g = 1; g < tally.rotations.size(); ++g)
+        if (fixes(tally.rotations[g], tally.type_images.empty() ? nullptr : &tally.type_images[g]))
+            ++tally.fixed[g];
+}
 
 void count_fixed_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                       std::span<const CellImage> rotations,

@@ -14,8 +14,6 @@
 
 namespace cubepack {
 
-namespace {
-
 // The sink of the search for the packings that one rotation keeps. In such a packing the
 // image of every piece is a piece, and so is its image under the inverse; so a piece whose
 // image lies partly on the pieces above it, or partly on itself, and is not that piece, is
@@ -25,44 +23,36 @@ namespace {
 // there on it goes down almost only where the images are: a count of the dominoes in 3 x 22
 // by the plain count and three searches of the packings each element keeps takes a small
 // part of the time of one search of every packing, each tested against the three others.
+//
+// admits and enter run at every placement the search tries and puts down, so they are
+// always inlined: in a file that holds only this search, the compiler's budget for the
+// growth of a file would otherwise leave them as calls.
 struct CountKeptPackings : FollowPath {
     template <typename Table, typename Board>
-    static bool admits(Direction, const Table& table, const Board& placed) {
-        const KeptTally& kept = ThisWorker.kept;
+    [[gnu::always_inline]] static bool admits(Direction, const Table& table, const Board& placed) {
         const auto t = static_cast<unsigned>(table.type);
-        if (t < 64 && (kept.alone >> t & 1U) != 0) return image_is_itself(*kept.image, placed);
-        return image_admitted(*kept.image, table.type, placed, true) &&
-               (kept.inverse == kept.image ||
-                image_admitted(*kept.inverse, table.type, placed, false));
+        if (t < 64 && (ThisWorker.kept.alone >> t & 1U) != 0)
+            return image_is_itself(*ThisWorker.kept.image, placed);
+        return image_admitted(*ThisWorker.kept.image, table.type, placed, true) &&
+               (ThisWorker.kept.inverse == ThisWorker.kept.image ||
+                image_admitted(*ThisWorker.kept.inverse, table.type, placed, false));
     }
     template <typename Table, typename Board>
-    static void enter(Direction d, const Table& table, const Board& placed) {
-        const PackingPath& path = ThisWorker.path;
-        CellCover& cover = ThisWorker.cover;
-        const auto of = static_cast<std::uint16_t>(path.prefix_count + path.depth);
+    [[gnu::always_inline]] static void enter(Direction d, const Table& table, const Board& placed) {
+        const auto of = static_cast<std::uint16_t>(ThisWorker.path.prefix_count +
+                                                   ThisWorker.path.depth);
         std::uint16_t cells = 0;
-        for_each_placed_cell(placed, [&cover, of, &cells](std::size_t c) {
-            cover.owner[c] = of;
-            cover.covered[c / WordBits] |= std::uint64_t{1} << (c % WordBits);
+        for_each_placed_cell(placed, [of, &cells](std::size_t c) {
+            ThisWorker.cover.owner[c] = of;
+            ThisWorker.cover.covered[c / WordBits] |= std::uint64_t{1} << (c % WordBits);
             ++cells;
         });
-        cover.type[of] = table.type;
-        cover.size[of] = cells;
+        ThisWorker.cover.type[of] = table.type;
+        ThisWorker.cover.size[of] = cells;
         FollowPath::enter(d, table, placed);
     }
-    static void leave() {
-        const PackingPath& path = ThisWorker.path;
-        CellCover& cover = ThisWorker.cover;
-        for_each_step_cell(path.path[path.depth - 1], [&cover](std::size_t c) {
-            cover.covered[c / WordBits] &= ~(std::uint64_t{1} << (c % WordBits));
-        });
-        FollowPath::leave();
-    }
-    static void solution() {
-        if (ThisWorker.cover.cells == 0) list_covered_cells();
-        KeptTally& kept = ThisWorker.kept;
-        if (fixes(*kept.image, kept.types)) ++kept.packings;
-    }
+    static void leave();
+    static void solution();
 
   private:
     // Whether the piece's image lies off the pieces above it and off itself, or is one of
@@ -111,7 +101,20 @@ struct CountKeptPackings : FollowPath {
     }
 };
 
-} // namespace
+void CountKeptPackings::leave() {
+    const PackingPath& path = ThisWorker.path;
+    CellCover& cover = ThisWorker.cover;
+    for_each_step_cell(path.path[path.depth - 1], [&cover](std::size_t c) {
+        cover.covered[c / WordBits] &= ~(std::uint64_t{1} << (c % WordBits));
+    });
+    FollowPath::leave();
+}
+
+void CountKeptPackings::solution() {
+    if (ThisWorker.cover.cells == 0) list_covered_cells();
+    KeptTally& kept = ThisWorker.kept;
+    if (fixes(*kept.image, kept.types)) ++kept.packings;
+}
 
 std::uint64_t count_kept_part(const WorkPart& part, const BoardMask& item, std::int32_t pivot,
                               const CellImage& image, const CellImage& inverse,

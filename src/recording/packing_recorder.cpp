@@ -15,13 +15,13 @@
 
 namespace cubepack {
 
-namespace {
-
 // The recording sink: a separate instantiation from the counting one, so the counting search
 // is not slowed. The letters are written only when a packing is complete.
 struct RecordPackings : FollowPath {
     static void solution();
 };
+
+namespace {
 
 template <typename Board>
 void mark_cells(char* row, const Board& cells, char c) {
