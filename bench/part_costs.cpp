@@ -12,15 +12,15 @@
 #include "job/packing_job.h"
 #include "job/puzzle_job.h"
 #include "puzzle/puzzle_file.h"
-#include "workers/count_sinks.h"
 #include "workers/part_search.h"
+#include "workers/worker.h"
 
 namespace cubepack {
 namespace {
 
 thread_local std::uint64_t Nodes = 0;
 struct CountNodes {
-    static void solution() { ++Tally.packings; }
+    static void solution() { ++ThisWorker.tally.packings; }
     static void enter(Direction, const auto&, const auto&) { ++Nodes; }
     static void leave() {}
 };
@@ -47,12 +47,12 @@ int run(int workers, const char* path, bool all) {
     const PartTask task = [&](std::uint32_t part) {
         const auto begin = std::chrono::steady_clock::now();
         Nodes = 0;
-        const std::uint64_t before = Tally.packings;
+        const std::uint64_t before = ThisWorker.tally.packings;
         search_part<CountNodes>(job.plan.parts[part]);
         nodes[part] = Nodes + 1;
         seconds[part] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        return Tally.packings - before;
+        return ThisWorker.tally.packings - before;
     };
     PoolOptions pool;
     pool.workers = workers;

@@ -9,9 +9,9 @@
 
 #include "job/packing_job.h"
 #include "job/puzzle_job.h"
-#include "workers/count_sinks.h"
 #include "workers/memo_plan.h"
 #include "workers/part_count.h"
+#include "workers/worker.h"
 #include "support/reference_count.h"
 #include "puzzle_support.h"
 #include "search/completion_memo.h"
@@ -107,7 +107,8 @@ TEST(CompletionMemoTest, CountsThroughAnyTableSizeAreTheReferenceCounts) {
                 EXPECT_EQ(count_through(job, slots), expected) << slots << " slots";
             // The memo has stored states (where a slot's word is set) in the end.
             std::size_t stored = 0;
-            for (std::size_t i = 0; i <= Memo.mask; ++i) stored += Memo.slots[i].pieces != 0;
+            const CompletionMemo& memo = ThisWorker.memo.memo;
+            for (std::size_t i = 0; i <= memo.mask; ++i) stored += memo.slots[i].pieces != 0;
             EXPECT_GT(stored, 100U);
         }
     }

@@ -7,11 +7,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "driver/program.h"
 #include "driver/report.h"
+#include "driver/worker_threads.h"
 
 namespace cubepack {
 namespace {
@@ -33,6 +37,25 @@ TEST_F(RunProgramDeathTest, APhaseThatThrowsIsStatusOneWithTheReason) {
             std::exit(run_program("cubepack_xt", failing));
         },
         testing::ExitedWithCode(1), "^cubepack_xt: search failed: the phase broke\n$");
+}
+
+// A worker that cannot start ends cubepack_mt with status 1 and one line saying so, as the
+// manual gives it: the refusal on its way from the thread start, through the two-worker
+// phase, to the program's report.
+TEST_F(RunProgramDeathTest, AWorkerThatCannotStartIsStatusOneSayingSo) {
+    const SearchPhase refused = [](WorkQueue& queue, PieceSetNode start) -> std::uint32_t {
+        const ThreadStarter refuse = [](std::function<void()>) -> std::thread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+        return run_thread_phase(queue, start, nullptr, nullptr, refuse);
+    };
+    EXPECT_EXIT(
+        {
+            std::freopen("/dev/null", "w", stdout);
+            std::exit(run_program("cubepack_xt", refused));
+        },
+        testing::ExitedWithCode(1),
+        "^cubepack_xt: cannot start worker thread: Resource temporarily unavailable\n$");
 }
 
 // The banner gets through; the reader then goes away, so only the result line fails.

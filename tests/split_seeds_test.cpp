@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,9 +20,10 @@
 #include "job/packing_job.h"
 #include "recording/packing_recorder.h"
 #include "search/work_list.h"
+#include "split/split_queue.h"
 #include "test_support.h"
-#include "workers/count_sinks.h"
 #include "workers/part_count.h"
+#include "workers/worker.h"
 
 namespace cubepack {
 namespace {
@@ -260,6 +264,55 @@ TEST(PartPoolTest, AFailingPartStopsTheRunAndIsRethrown) {
     EXPECT_LT(runs.load(), 1000); // the other worker stopped at a next part
 }
 
+// A starter that refuses its FailingStart-th call (counting from 1) as the system does when
+// it has no thread to give, and starts a real thread otherwise.
+std::atomic<int> StarterCalls{0};
+int FailingStart = 0;
+
+std::thread start_unless_failing(std::function<void()> body) {
+    if (++StarterCalls == FailingStart)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "no thread for this test");
+    return std::thread(std::move(body));
+}
+
+// The workers asked for are what a count reports, so a refused one fails the run: the
+// worker that started and the calling thread stop at their next part, and the refusal comes
+// back as cubepack prints it, "cannot start worker thread: <reason>".
+TEST(PartPoolTest, AWorkerThatCannotStartFailsTheRun) {
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE("refused start " + std::to_string(failing));
+        StarterCalls = 0;
+        FailingStart = failing;
+        std::vector<std::uint32_t> order(1000);
+        std::iota(order.begin(), order.end(), 0U);
+        std::vector<std::atomic<int>> runs(order.size());
+        PoolOptions options = on_workers(3); // two threads and the caller
+        options.starter = start_unless_failing;
+        const auto task = [&](std::uint32_t part) -> std::uint64_t {
+            ++runs[part];
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        };
+        try {
+            run_pool(order, order.size(), task, options);
+            ADD_FAILURE() << "the refusal was swallowed";
+        } catch (const WorkerStartError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot start worker thread: " +
+                          std::make_error_code(std::errc::resource_unavailable_try_again).message());
+        }
+        EXPECT_EQ(StarterCalls.load(), failing) << "no start is tried after the refused one";
+        int total = 0;
+        for (const std::atomic<int>& r : runs) {
+            EXPECT_LE(r.load(), 1);
+            total += r.load();
+        }
+        // A second's work for the one thread that runs: it stopped long before.
+        EXPECT_LT(total, 500);
+    }
+}
+
 TEST(PartPoolTest, TicksWhileTheWorkersRun) {
     std::atomic<bool> release{false};
     std::atomic<int> ticks{0};
@@ -278,6 +331,43 @@ TEST(PartPoolTest, TicksWhileTheWorkersRun) {
         },
         options);
     EXPECT_GE(ticks.load(), 2);
+}
+
+// The split's parts are the same on any number of threads, so a helper that cannot be
+// started leaves every task to the threads that did start, and no other start is tried.
+TEST(SplitQueueTest, AHelperThatCannotStartLeavesTheTasksToTheOthers) {
+    for (const int failing : {1, 2, 4}) {
+        SCOPED_TRACE("refused start " + std::to_string(failing));
+        StarterCalls = 0;
+        FailingStart = failing;
+        SplitQueue queue(start_unless_failing);
+        constexpr std::size_t Tasks = 50;
+        for (std::uint32_t i = 0; i < Tasks; ++i) queue.tasks.emplace_back().part.item = i;
+        std::vector<std::atomic<int>> runs(Tasks + 1);
+        queue.work = [&] {
+            bool may_defer = false;
+            while (SplitTask* task = queue.take(may_defer)) {
+                ++runs[task->part.item];
+                queue.done();
+            }
+        };
+        {
+            const std::lock_guard lock(queue.mutex);
+            queue.limit = 6;
+            while (queue.threads < queue.limit) queue.start_helper();
+        }
+        SplitTask later;
+        later.part.item = Tasks;
+        queue.add(std::move(later)); // a task left later tries no other start
+        queue.work();
+        queue.helpers.join();
+        const auto threads = static_cast<std::size_t>(failing); // the caller's and those before
+        EXPECT_EQ(queue.threads, threads);
+        EXPECT_EQ(queue.helpers.started(), threads - 1);
+        EXPECT_EQ(StarterCalls.load(), failing);
+        for (std::size_t i = 0; i <= Tasks; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+        EXPECT_EQ(queue.next, Tasks + 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

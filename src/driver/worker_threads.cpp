@@ -1,13 +1,20 @@
 // Two workers that take items from the shared queue on demand.
 #include "driver/worker_threads.h"
 
+#include <exception>
+
 namespace cubepack {
 namespace {
 
 // The lock is held only while the cursor entry is read and the cursor moved; the item is
 // used after release, since the list no longer changes. Once stop is set the worker sees
 // an empty item, as at the end of the list, and its result is not reported.
-CellSet take_shared_item(WorkerShared& shared) {
+//
+// This file's code begins here, on a cache line, and the workers' loops and the search's
+// instantiations follow it, each where tools/hot-code.txt records it in its 64-byte line:
+// so where they lie does not hang on the size of the code linked before this file, which
+// holds the thread-start code's cold paths (threads/thread_start.cpp, run_thread_phase).
+[[gnu::aligned(64)]] CellSet take_shared_item(WorkerShared& shared) {
     if (shared.stop.load(std::memory_order_relaxed)) return CellSet{};
     const std::lock_guard<std::mutex> guard(shared.lock);
     return take_next_item(shared.queue);
@@ -23,24 +30,14 @@ void worker_main(WorkerShared& shared, WorkerStats& stats) {
     }
 }
 
-// Called inside a handler: the system's refusal becomes a WorkerStartError that says what
-// failed; anything else goes on unchanged.
-[[noreturn]] void rethrow_start_failure() {
-    try {
-        throw;
-    } catch (const std::system_error& e) {
-        throw WorkerStartError(e.code());
-    }
-}
-
 } // namespace
 
-std::thread start_std_thread(std::function<void()> body) {
-    return std::thread(std::move(body));
-}
-
-std::uint32_t run_thread_phase(WorkQueue& queue, PieceSetNode start, WorkerStats* stats_a,
-                               WorkerStats* stats_b, ThreadStarter starter) {
+// Run once a program, and placed with the cold code ahead of all the rest: were it here, the
+// workers' loops, which its lambdas become and which follow it, would move in their cache
+// lines with every change to the way it starts the threads.
+[[gnu::section(".text.unlikely.run_thread_phase")]] std::uint32_t run_thread_phase(
+    WorkQueue& queue, PieceSetNode start, WorkerStats* stats_a, WorkerStats* stats_b,
+    ThreadStarter starter) {
     std::mutex lock;
     WorkerShared shared{queue, lock, start};
     WorkerStats local_a;
@@ -52,24 +49,14 @@ std::uint32_t run_thread_phase(WorkQueue& queue, PieceSetNode start, WorkerStats
     WorkerACounter.value = 0;
     WorkerBCounter.value = 0;
 
-    std::thread worker_a;
-    try {
-        worker_a = starter([&] { worker_main<WorkerACounter>(shared, a_stats); });
-    } catch (...) {
-        rethrow_start_failure();
-    }
-    std::thread worker_b;
-    try {
-        worker_b = starter([&] { worker_main<WorkerBCounter>(shared, b_stats); });
-    } catch (...) {
-        // Without B the run fails whatever A finds, so A stops at its next item rather
-        // than search the rest of the list alone; an unjoined A would end the process.
+    ThreadGroup workers(starter);
+    workers.start([&] { worker_main<WorkerACounter>(shared, a_stats); });
+    // Without B the run fails whatever A finds, so A stops at its next item rather than
+    // search the rest of the list alone. B is not tried once A has failed to start.
+    if (!workers.start([&] { worker_main<WorkerBCounter>(shared, b_stats); }))
         shared.stop.store(true, std::memory_order_relaxed);
-        worker_a.join();
-        rethrow_start_failure();
-    }
-    worker_a.join();
-    worker_b.join();
+    workers.join();
+    if (workers.failure()) std::rethrow_exception(workers.failure());
     return WorkerACounter.value + WorkerBCounter.value; // unsigned: wraps modulo 2^32
 }
 

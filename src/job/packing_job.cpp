@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 #include "job/job_estimate.h"
-#include "recording/packing_recorder.h"
+#include "recording/fixed_counts.h"
+#include "recording/kept_search.h"
 #include "workers/part_count.h"
+#include "workers/worker.h"
 #include "job/puzzle_job.h"
 
 namespace cubepack {
@@ -19,14 +21,6 @@ PackingJob prepare_job(const JobScope& scope) {
 }
 
 namespace {
-
-// A thread's view of the job it counts by Burnside's lemma through searches of the kept
-// packings: the packings and estimated nodes of its parts so far, and whether it has found
-// that the one search of every packing pays better (KeptMinShare).
-thread_local std::uint64_t KeptJob = 0;
-thread_local std::uint64_t KeptPackings = 0;
-thread_local std::uint64_t KeptEffort = 0;
-thread_local bool KeptDeclined = false;
 
 // The searches of the kept packings pay where the packings are many beside the search's
 // dead ends, since testing each packing against every element is then the most of a count;
@@ -61,12 +55,9 @@ std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
     // The searches of the kept packings go with the memo: a job by the first empty cell, of
     // more than a few thousand nodes. The fewest-fits search sees the pieces' images no
     // sooner (20 Y-pentacubes in 5 x 5 x 4: 1.0 s by the one search, 1.6 s by the others).
-    if (KeptJob != job.plan.memo.job) {
-        KeptJob = job.plan.memo.job;
-        KeptPackings = KeptEffort = 0;
-        KeptDeclined = false;
-    }
-    if (job.plan.memo.job == 0 || KeptDeclined) {
+    PerJob<KeptTrial>& kept = ThisWorker.kept_trial;
+    kept.begin(job.plan.memo.job);
+    if (job.plan.memo.job == 0 || kept.declined) {
         count_fixed_part(p, job.plan.list[p.item], job.plan.pivot, job.group.rotations,
                          job.group.type_images, fixed);
         return fixed[0];
@@ -82,9 +73,10 @@ std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
                             job.group.rotations[job.group.inverse[g]],
                             job.group.type_images.empty() ? nullptr : &job.group.type_images[g],
                             alone_under(job, g));
-    KeptPackings += packings;
-    KeptEffort = p.effort > UINT64_MAX - KeptEffort ? UINT64_MAX : KeptEffort + p.effort;
-    KeptDeclined = KeptEffort >= KeptTrialEffort && KeptPackings * KeptMinShare < KeptEffort;
+    KeptTrial& trial = kept.trial;
+    trial.packings += packings;
+    trial.effort = p.effort > UINT64_MAX - trial.effort ? UINT64_MAX : trial.effort + p.effort;
+    kept.declined = trial.effort >= KeptTrialEffort && trial.packings * KeptMinShare < trial.effort;
     return packings;
 }
 

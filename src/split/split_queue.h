@@ -9,11 +9,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "split/splitter.h"
+#include "threads/thread_start.h"
 
 namespace cubepack {
 namespace {
@@ -29,6 +28,8 @@ struct SplitTask {
     Splitter split;
 };
 struct SplitQueue {
+    explicit SplitQueue(ThreadStarter starter = start_system_thread) : helpers(starter) {}
+
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<SplitTask> tasks; // never moved: each task's splitter is written in place
@@ -37,12 +38,12 @@ struct SplitQueue {
     // A task may leave boards to others while fewer than this many wait.
     std::size_t wanted = 0;
     // The threads, started as tasks come while none waits for one: a job of few parts
-    // starts none (a thread costs about a tenth of a millisecond, as much as a tiny job).
+    // starts none (a thread costs as much as a tiny job).
     std::function<void()> work;
     std::size_t threads = 1; // the caller's among them
     std::size_t limit = 1;
     std::size_t idle = 0;
-    std::vector<std::jthread> helpers;
+    ThreadGroup helpers; // joined once every task is done (split_seeds)
 
     std::size_t add(SplitTask task) {
         const std::lock_guard lock(mutex);
@@ -53,15 +54,14 @@ struct SplitQueue {
             start_helper();
         return tasks.size() - 1;
     }
-    // One more thread, under the lock; where none can be started the split goes on with the
-    // threads it has, which changes nothing but the time.
+    // One more thread, under the lock. The parts are the same on any number of threads, so
+    // where one cannot be started the split goes on with the threads it has, which changes
+    // nothing but the time (threads/thread_start.h), and tries no other.
     void start_helper() {
-        try {
-            helpers.emplace_back(work);
+        if (helpers.start(work))
             ++threads;
-        } catch (const std::system_error&) {
+        else
             limit = threads;
-        }
     }
     // The next task, and whether it may leave boards to others; nullptr once every task is
     // done and none is left.

@@ -97,7 +97,7 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
             if (deferring) queue.limit = workers;
         }
         queue.work();
-        queue.helpers.clear(); // every task is done: the helpers have returned or are returning
+        queue.helpers.join(); // every task is done: the helpers have returned or are returning
         std::size_t parts = 0;
         for (const SplitTask& t : queue.tasks) parts += t.split.parts.size();
         if (!overflow && parts <= MaxSplitParts) {

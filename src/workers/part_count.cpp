@@ -5,61 +5,57 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "errors/fatal_error.h"
 #include "workers/count_sinks.h"
 #include "workers/part_search.h"
+#include "workers/worker.h"
 
 namespace cubepack {
 
 namespace {
 
-// The storage behind this thread's Memo, the job it holds the states of, and whether the
-// thread has found that the memo does not pay for that job (MemoMinHitShare).
-thread_local std::unique_ptr<CompletionEntry[]> MemoStorage;
-thread_local std::size_t MemoSlots = 0;
-thread_local std::uint64_t MemoJob = 0;
-thread_local bool MemoDeclined = false;
-
 // Makes this thread's memo the plan's: the same job's states are kept from part to part;
 // another job's are cleared, since its node addresses and layout mean other states.
 void ready_memo(const MemoPlan& plan) {
-    if (MemoJob == plan.job) return;
-    if (MemoSlots != plan.slots) {
-        MemoStorage.reset();
-        MemoSlots = 0;
+    WorkerMemo& m = ThisWorker.memo;
+    if (!m.job.begin(plan.job)) return;
+    if (m.slots != plan.slots) {
+        delete[] std::exchange(m.table, nullptr);
+        m.slots = 0;
         try {
-            MemoStorage = std::make_unique<CompletionEntry[]>(plan.slots);
+            m.table = std::make_unique<CompletionEntry[]>(plan.slots).release();
         } catch (const std::bad_alloc&) {
             fatal_error("cannot allocate the memo of late-stage completions (" +
                         std::to_string(plan.slots * sizeof(CompletionEntry) >> 20) + " MiB)");
         }
-        MemoSlots = plan.slots;
+        m.slots = plan.slots;
     } else {
-        std::fill_n(MemoStorage.get(), MemoSlots, CompletionEntry{});
+        std::fill_n(m.table, m.slots, CompletionEntry{});
     }
-    MemoJob = plan.job;
-    MemoDeclined = false;
-    Memo = CompletionMemo{MemoStorage.get(), MemoSlots - 1, plan.layout};
+    m.memo = CompletionMemo{m.table, m.slots - 1, plan.layout};
 }
 
 } // namespace
 
 std::uint64_t count_part(const WorkPart& part, const MemoPlan& memo) {
-    const std::uint64_t before = Tally.packings;
+    Worker& w = ThisWorker;
+    const std::uint64_t before = w.tally.packings;
     if (memo.job == 0) {
         search_part<CountInTally>(part);
     } else {
         ready_memo(memo);
-        if (MemoDeclined) {
+        if (w.memo.job.declined) {
             search_part<CountInTally>(part);
         } else {
             search_part<CountInTallyRemembering>(part);
-            const std::uint64_t lookups = Memo.hits + Memo.misses;
-            MemoDeclined = lookups >= MemoTrialLookups && Memo.hits * MemoMinHitShare < lookups;
+            const std::uint64_t lookups = w.memo.memo.hits + w.memo.memo.misses;
+            w.memo.job.declined =
+                lookups >= MemoTrialLookups && w.memo.memo.hits * MemoMinHitShare < lookups;
         }
     }
-    return Tally.packings - before;
+    return w.tally.packings - before;
 }
 
 } // namespace cubepack

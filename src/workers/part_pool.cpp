@@ -6,10 +6,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <stdexcept>
-#include <string>
-#include <system_error>
-#include <thread>
+
+#include "threads/thread_start.h"
+#include "workers/worker.h"
 
 namespace cubepack {
 namespace {
@@ -87,27 +86,30 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
     for (const std::uint32_t part : order)
         work_total += state.weights.empty() ? 1 : state.weights[part];
 
-    // A worker beyond the parts would find the queue empty, and starting a thread costs
-    // about a tenth of a millisecond, as much as a whole tiny puzzle: only as many workers
-    // start as there are parts, the others keep their empty reports. Without a tick the
-    // calling thread would only wait, so it runs the last worker itself.
+    // A worker beyond the parts would find the queue empty, and starting a thread costs as
+    // much as a whole tiny puzzle: only as many workers start as there are parts, the others
+    // keep their empty reports. Without a tick the calling thread would only wait, so it runs
+    // the last worker itself.
     const std::size_t running = std::min(result.workers.size(), order.size());
     const bool caller_works = !options.tick && running > 0;
     const std::size_t threads_wanted = caller_works ? running - 1 : running;
-    std::vector<std::thread> threads;
-    threads.reserve(threads_wanted);
-    int started = 0;
+    // The workers asked for are what the count reports and journals, so a worker that cannot
+    // start fails the run (threads/thread_start.h): the others stop at their next part.
+    ThreadGroup threads(options.starter);
     for (std::size_t w = 0; w < threads_wanted; ++w) {
         WorkerReport& report = result.workers[w];
-        try {
-            threads.emplace_back([&state, &report] { worker_main(state, report); });
-            ++started;
-        } catch (const std::system_error& e) {
-            state.fail(std::make_exception_ptr(
-                std::runtime_error(std::string("cannot start worker thread: ") + e.what())));
+        // A Worker owns nothing that ends with its thread, so the thread gives back its
+        // memory itself (workers/worker.h).
+        const auto body = [&state, &report] {
+            worker_main(state, report);
+            ThisWorker.release();
+        };
+        if (!threads.start(body)) {
+            state.fail(threads.failure());
             break;
         }
     }
+    const auto started = static_cast<int>(threads.started());
 
     if (options.tick) {
         std::unique_lock<std::mutex> guard(state.lock);
@@ -123,7 +125,7 @@ PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count
     }
     if (caller_works)
         worker_main(state, result.workers[threads_wanted]); // stops at once after a failed start
-    for (std::thread& t : threads) t.join();
+    threads.join();
 
     if (state.failure) std::rethrow_exception(state.failure);
     for (const std::uint64_t n : result.part_packings) result.total += n;

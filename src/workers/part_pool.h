@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "search/solution_counter.h"
+#include "threads/thread_start.h"
 
 namespace cubepack {
 
@@ -49,13 +50,14 @@ struct PoolOptions {
     // Each part's estimated work, by part number, for the progress the ticks see; empty:
     // every part weighs one. Must outlive the run.
     std::span<const std::uint64_t> weights;
+    ThreadStarter starter = start_system_thread; // a test's own, to refuse a start
 };
 
 // Contract: runs task once for every part number in order (a permutation of 0..part_count-1),
 // handed out in that order, and returns every part's count. The queue is an atomic cursor:
 // no lock is taken per part. If a task throws, or a worker cannot be started, the workers
-// stop at their next part and the first failure is rethrown here once all have ended (a
-// failed start as std::runtime_error "cannot start worker thread: <reason>").
+// stop at their next part and the first failure is rethrown here once all have ended (the
+// system's refusal of a thread as a WorkerStartError, threads/thread_start.h).
 PoolResult run_pool(std::span<const std::uint32_t> order, std::size_t part_count,
                     const PartTask& task, const PoolOptions& options);
 
