@@ -267,6 +267,25 @@ constexpr decltype(auto) with_board(int words, F&& f) {
     return with_board_of(BoardWidths{}, words, f);
 }
 
+// How many widths the list has, and the place in it of the narrowest board of words words or
+// more: for what is measured per width, such as a search node's cost.
+template <typename... Boards>
+constexpr std::size_t list_size(TypeList<Boards...>) {
+    return sizeof...(Boards);
+}
+inline constexpr std::size_t BoardWidthCount = list_size(BoardWidths{});
+constexpr std::size_t board_width_index(int words) {
+    std::size_t index = 0;
+    with_board(words, [&index](auto board) {
+        [&index]<typename... Boards>(TypeList<Boards...>) {
+            ((std::is_same_v<decltype(board), Boards> ? false : (++index, true)) && ...);
+        }(BoardWidths{});
+    });
+    return index;
+}
+static_assert(board_width_index(1) == 0 && board_width_index(2) == 1 &&
+              board_width_index(3) == 2 && board_width_index(MaxBoardWords) == BoardWidthCount - 1);
+
 // The words of the narrowest engine board that holds cells cells.
 constexpr int board_words_for(int cells) {
     return with_board((cells + WordBits - 1) / WordBits,

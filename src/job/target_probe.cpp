@@ -40,18 +40,19 @@ constexpr double TinySearchSeconds = 0.01;
 constexpr double FewestMargin = 2.0;
 
 // Seconds per node, measured with bench/search_nodes over the examples on one core. They
-// only weigh one rule against the other, so that a faster machine chooses alike. The first empty cell: a part by the board's words (1, 2, 4, 8; the
-// widest has the counted nodes of many types too) and a part per placement it tests. The
-// fewest fits: a part by the board's words and one per word of the fit sets (their
-// conflicts are and-ed in each node and their candidates counted).
-constexpr std::array<double, 4> FirstNodeSeconds{1e-9, 2e-9, 4e-9, 40e-9};
+// only weigh one rule against the other, so that a faster machine chooses alike. The first
+// empty cell: a part by the board's width (one entry per width of BoardWidths, narrowest
+// first; the widest has the counted nodes of many types too) and a part per placement it
+// tests. The fewest fits: a part by the board's width and one per word of the fit sets
+// (their conflicts are and-ed in each node and their candidates counted). A new width needs
+// its own measured costs here, and the build stops without them.
+constexpr std::array FirstNodeSeconds{1e-9, 2e-9, 4e-9, 40e-9};
 constexpr double FirstTestSeconds = 5e-9;
-constexpr std::array<double, 4> FewestNodeSeconds{50e-9, 50e-9, 80e-9, 240e-9};
+constexpr std::array FewestNodeSeconds{50e-9, 50e-9, 80e-9, 240e-9};
+static_assert(FirstNodeSeconds.size() == BoardWidthCount &&
+              FewestNodeSeconds.size() == BoardWidthCount);
 constexpr double FewestWordSeconds = 7e-9;
 
-std::size_t width_index(int words) {
-    return words <= 1 ? 0 : words <= 2 ? 1 : words <= 4 ? 2 : 3;
-}
 
 // The seed alone decides every path.
 using SplitMix = SplitMix64;
@@ -427,7 +428,7 @@ TargetChoice probe_on(const PuzzleLayout& layout, const ProbeStart& start, int b
         first += path.nodes;
         scanned += path.scanned;
     }
-    const std::size_t width = width_index(board_words);
+    const std::size_t width = board_width_index(board_words);
     choice.first_nodes = first / std::max(first_paths, 1);
     choice.first_scanned = scanned / std::max(first_paths, 1);
     choice.first_seconds =
