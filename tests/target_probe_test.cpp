@@ -28,10 +28,10 @@ struct RuleCase {
     bool probed; // whether the fewest-fits rule was probed at all
 };
 
-// Measured with `count -j 1 --all` (bench/search_nodes first|fewest): 20 Y-pentacubes in
-// 5x5x4 take 6.5 s by the first empty cell and 0.69 s by the fewest fits; the pentominoes
-// in 3x4x5 61 s and 23 s; the pentominoes in 6x10 0.33 s and 1.07 s; the trominoes in
-// 3x3x8 0.20 s and 0.56 s; the built-in pieces 189 s and more than 280 s.
+// Each rule is the one measured the faster with `count -j 1 --all` (bench/search_nodes
+// first|fewest): the fewest fits on 20 Y-pentacubes in 5x5x4 and the pentominoes in 3x4x5;
+// the first empty cell on the pentominoes in 6x10, the trominoes in 3x3x8 and the built-in
+// pieces.
 const std::vector<RuleCase> RuleCases{
     {"box 5 5 4\npiece Y 20 : 0,0,0 1,0,0 2,0,0 3,0,0 1,1,0\n", TargetRule::FewestFits, true},
     {"pentominoes-3x4x5.txt", TargetRule::FewestFits, true},

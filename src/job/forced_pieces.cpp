@@ -9,8 +9,8 @@ namespace cubepack {
 // Measured on the heptominoes in 24 x 16 (21 pieces each forced into its own pocket, 24
 // dominoes in a 2 x 24 strip), count -j 1 --all: the search of the strip on a board of
 // eight words took 109 M of 164 M instructions, the tables and the split of the 384-cell box
-// 44 M more; the strip alone is one word, its tables 19 KiB: 0.0141 s to 0.0021 s in all
-// (one core, medians of 7, alternating with the build before).
+// 44 M more; the strip alone is one word, its tables 19 KiB, and the whole count far the
+// quicker.
 std::optional<ForcedRest> forced_rest(const puzzle::Puzzle& normal,
                                       std::span<const std::vector<puzzle::CellMask>> placed) {
     if (normal.rules.one_sided || normal.pivot || normal.symmetry) return std::nullopt;

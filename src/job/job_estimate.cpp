@@ -8,11 +8,10 @@ namespace cubepack {
 
 namespace {
 
-// What one estimated node of the first-empty-cell search cost on one core of a 15-core
-// machine, over the split's own estimates: the built-in job 98 ns (45 s for 4.6e8 nodes),
-// the pentominoes in 3 x 4 x 5 163 ns, in 6 x 10 306 ns, the trominoes in 3 x 3 x 8 85 ns,
-// 20 Y-pentacubes in 5 x 5 x 4 151 ns, 25 in 5 x 5 x 5 606 ns (2376 s). The probes miss most
-// of the rare deep subtrees of the largest jobs, so the range reaches further up than down.
+// About what one estimated node of the first-empty-cell search cost on one core, over the
+// split's own estimates, across the built-in job and the examples (which spread widely about
+// it). The probes miss most of the rare deep subtrees of the largest jobs, so the range
+// reaches further up than down.
 constexpr double SecondsPerNode = 150e-9;
 constexpr double LowFactor = 0.5;
 constexpr double HighFactor = 4.0;
@@ -45,11 +44,9 @@ JobEstimate estimate_job(const PackingJob& job) {
 // lightest did 150 times their estimate, the heaviest tenth 1.8 times. Weighed by the estimate
 // alone, the work done runs ahead of the time spent. The weights follow the measured relation
 // instead, estimate^0.72, and a twentieth of the mean weight keeps a part that the estimate
-// sees as empty from counting as nothing. The error at a tenth, a half and nine tenths of the
-// run, from each part's measured time: the built-in job on 2 workers +15 %, +22 %, +14 %
-// (by the estimate alone -42 %, -40 %, -63 %; by the estimate plus half the mean part, the
-// rule before, -31 %, -23 %, +50 %); 32 dominoes in 4 x 4 x 4 (--all, 8 workers) +8 %, +11 %,
-// +1 %; the pentominoes in 3 x 4 x 5 (--all, 2 workers) -27 %, -14 %, -16 %.
+// sees as empty from counting as nothing. Against each part's measured time, the share of
+// the run it shows done errs less than by the estimate alone or by the estimate plus half
+// the mean part (the rule before).
 std::vector<std::uint64_t> progress_weights(const JobEstimate& estimate) {
     constexpr double Exponent = 0.72;
     constexpr double MeanShare = 1.0 / 20;

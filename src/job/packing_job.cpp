@@ -27,10 +27,10 @@ namespace {
 // where they are few, most of each search's work is in dead ends that every element's search
 // walks again. A thread takes the one search for the rest of a job once its parts have
 // found fewer than one packing for every KeptMinShare estimated nodes, judged from
-// KeptTrialEffort nodes on. One core: the T-tetracubes in 4 x 4 x 4 (24 maps, 1224 packings
-// in 184 k nodes) took 12 ms by the one search and 16.6 ms by the kept searches; the
-// dominoes in 3 x 22 (1.5 M in 4.6 M) 0.21 s and 0.010 s; the Soma cube counted up to
-// reflection (48 maps, 11520 in 441 k, one copy of each piece) 31 ms and 26 ms.
+// KeptTrialEffort nodes on. The one search was the faster on the T-tetracubes in 4 x 4 x 4
+// (24 maps, 1224 packings in 184 k nodes), the kept searches on the dominoes in 3 x 22
+// (1.5 M in 4.6 M) and on the Soma cube counted up to reflection (48 maps, 11520 in 441 k,
+// one copy of each piece).
 constexpr std::uint64_t KeptMinShare = 100;
 constexpr std::uint64_t KeptTrialEffort = std::uint64_t{1} << 12;
 
@@ -54,7 +54,7 @@ std::uint64_t count_job_part(const PackingJob& job, std::uint32_t part,
     if (job.group.method != CountMethod::Burnside) return count_part(p, job.plan.memo);
     // The searches of the kept packings go with the memo: a job by the first empty cell, of
     // more than a few thousand nodes. The fewest-fits search sees the pieces' images no
-    // sooner (20 Y-pentacubes in 5 x 5 x 4: 1.0 s by the one search, 1.6 s by the others).
+    // sooner (on 20 Y-pentacubes in 5 x 5 x 4 the one search beat the others).
     PerJob<KeptTrial>& kept = ThisWorker.kept_trial;
     kept.begin(job.plan.memo.job);
     if (job.plan.memo.job == 0 || kept.declined) {
@@ -105,7 +105,7 @@ CountRun count_job(const PackingJob& job, const PoolOptions& options) {
         // A job that ends, by the top of its estimate's range, a hundred times sooner than the
         // first line would be drawn has no line to draw: it runs as without one, on the
         // calling thread, rather than paying for a worker thread's start, wake-up and join
-        // (on a terminal a tiny puzzle's count took 0.3 to 0.6 ms so, its search 5 us).
+        // (which on a terminal cost a tiny puzzle's count far more than its search).
         const double first_line = std::chrono::duration<double>(weighted.tick_every).count();
         if (estimate.seconds_high * 100 < first_line) {
             weighted.tick = {};

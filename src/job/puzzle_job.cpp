@@ -101,9 +101,9 @@ void prepare_on_board(PackingJob& job, const puzzle::Puzzle& puzzle, const Puzzl
         for (int c = 0; c < cells; ++c)
             neighbours.push_back(Traits::mask((*geometry.neighbours)[static_cast<std::size_t>(c)]));
     // The split's steps branch on the fewest-placed cell where the search below has pieces
-    // of one copy among its choices (the pentominoes in 3 x 4 x 5, --all: 13.4 s to 12.2 s on
-    // one core); where every type has copies they took longer (25 Y-pentacubes in 5 x 5 x 5:
-    // 66 s to 69-72 s), and keep the target's.
+    // of one copy among its choices (the pentominoes in 3 x 4 x 5 count faster so); where
+    // every type has copies they took longer (25 Y-pentacubes in 5 x 5 x 5), and keep the
+    // target's.
     SplitRule rule = scope.split;
     rule.fewest_cell =
         target == TargetRule::FewestFits &&

@@ -21,18 +21,18 @@ namespace {
 
 // Paths per rule. The estimate of one path is the product of the branching factors along
 // it, which spreads over orders of magnitude; the mean of some tens tells the rules apart
-// wherever one wins by twice, and a path costs some microseconds.
+// wherever one wins by twice, and costs little beside a search worth probing.
 constexpr int FirstPaths = 128;
 constexpr int FewestPaths = 96;
 // Fewer where the paths are long, the placements many or the board wide: the probe stops
-// at this many placements looked at times the board's words (a few nanoseconds each), once
+// at this many placements looked at times the board's words, which its time follows, once
 // it has MinPaths.
 constexpr int MinPaths = 16;
 constexpr std::size_t FirstWork = 200'000;
 constexpr std::size_t FewestWork = 300'000;
 // A search the first empty cell finishes in this time is not worth a probe of the other
-// rule, whose paths take some milliseconds (nine P pentacubes in 5 x 3 x 3: 2.4 ms of a
-// 5.7 ms count, which kept the first empty cell): it could seldom win them back.
+// rule, whose paths can take a large share of such a count (nine P pentacubes in 5 x 3 x 3,
+// which kept the first empty cell): it could seldom win them back.
 constexpr double TinySearchSeconds = 0.01;
 // The fewest-fits rule must be estimated this much faster to be chosen: its estimate is the
 // less certain one (its paths die more unevenly, and so it comes out low more often), and
@@ -459,12 +459,12 @@ TargetChoice probe_on(const PuzzleLayout& layout, const ProbeStart& start, int b
 
 // Whether the fewest-fits rule is worth a probe at all. In a box less than three thick the
 // first empty cell is nearly always the most constrained one already, so the other rule
-// saves few nodes at several times their cost (pentominoes 6x10: 0.33 s against 1.07 s; 2x66
-// trominoes: 0.14 s against 1.97 s), and there its paths are long and die unevenly, so that
-// some hundreds of them underestimate its tree up to thirty times. Pieces of four cubes or
-// fewer make the first empty cell's nodes cheapest: the built-in pieces (an I of four among
-// them) keep it, 189 s against more than 280 s, where a probe of paths some tens of steps
-// deep took the other rule for eight times faster. And the fit sets must hold the placements.
+// saves few nodes at several times their cost (the pentominoes in 6x10, the trominoes in
+// 2x66), and there its paths are long and die unevenly, so that some hundreds of them
+// underestimate its tree up to thirty times. Pieces of four cubes or fewer make the first
+// empty cell's nodes cheapest: the built-in pieces (an I of four among them) count faster
+// by it, where a probe of paths some tens of steps deep took the other rule for by far the
+// faster. And the fit sets must hold the placements.
 bool worth_a_probe(const PuzzleLayout& layout) {
     std::size_t placements = 0;
     int smallest = MaxBoardCells;

@@ -335,10 +335,10 @@ std::vector<CellMask> placements(BoxSize box, CellMask target, std::span<const C
         // are tested before any mask is made, each the cube's own plus the offset's. Tested
         // as each was set, each worked out from its coordinates, the heptominoes in 24 x 16
         // (21 pieces of up to 24 orientations, each in its pocket only) took 3.9 M
-        // instructions to read, so 2.7 M; their placements 353 us against 206 us, the
-        // pentominoes' in 3 x 4 x 5 91 us against 86 us, the Soma cube's 32 us both ways. A
-        // test of all offsets at once, a shift of the target for each cube, was quicker
-        // still there but slower on a full box (the Soma cube's 47 us: eight words a shift).
+        // instructions to read, so 2.7 M; their placements come far quicker so, the
+        // pentominoes' in 3 x 4 x 5 a little, the Soma cube's no slower. A test of all
+        // offsets at once, a shift of the target for each cube, was quicker still there but
+        // slower on a full box (the Soma cube's: eight words a shift).
         for (int dz = 0; dz + e.z <= box.z; ++dz)
             for (int dy = 0; dy + e.y <= box.y; ++dy)
                 for (int dx = 0; dx + e.x <= box.x; ++dx) {
@@ -427,9 +427,9 @@ namespace {
 // The sides in the engine's order: the shortest first (running fastest), the longest last,
 // sides of one cell after all others. The search fills the lowest empty cell first; with the
 // short sides first it closes off a slice of the box soon and so meets a dead end early.
-// Measured with bench/cell_order: the twelve pentominoes in 5 x 12 take 0.10 s so and 3.8 s
-// the other way round, in 2 x 3 x 10 0.017 s against up to 3.4 s; where a side is one cell
-// does not matter, so it goes last and a flat puzzle keeps its X Y 1.
+// Measured with bench/cell_order: the twelve pentominoes in 5 x 12 and in 2 x 3 x 10 count
+// far faster so than the other way round; where a side is one cell does not matter, so it
+// goes last and a flat puzzle keeps its X Y 1.
 bool engine_side_order(int a, int b) {
     if ((a == 1) != (b == 1)) return b == 1;
     return a < b;

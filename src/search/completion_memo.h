@@ -18,10 +18,10 @@ namespace cubepack {
 // whole state, and a search that only counts may take a state's count from an earlier
 // visit. The table is fixed in size, each slot holding one state (direct-mapped) and the
 // last one stored there winning; a key is compared in full, so a count read is exact.
-// One core, --all, medians of three pairs: trominoes and single cubes in 3 x 3 x 8 0.122 s
-// without and 0.0143 s with it (14.4 M search nodes without, 2.67 M of them dead ends in the
-// top layers), dominoes in 3 x 22 0.042 s and 0.0066 s, trominoes in 2 x 66 0.116 s and
-// 0.025 s, Soma cubes 0.022 s and 0.017 s, the pentominoes in 6 x 10 0.32 s and 0.29 s.
+// It pays most where small pieces reach the same late boards by many paths (trominoes and
+// single cubes in 3 x 3 x 8: 14.4 M search nodes without, 2.67 M of them dead ends in the
+// top layers; the dominoes in 3 x 22, the trominoes in 2 x 66) and least where the pieces
+// are larger and distinct (the Soma cubes, the pentominoes in 6 x 10).
 //
 // A state's pieces are one 64-bit word: a graph node's address (a node stands for one set of
 // pieces left, and the memo is cleared for each job, whose graph it is), or a counting

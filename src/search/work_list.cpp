@@ -58,7 +58,7 @@ Direction direction_of(CellSet item, int threshold) {
 // Aligned to a cache line, so that where cubepack_st's search lies within its 64-byte lines
 // does not hang on the size of the code linked before this file. The counting search's
 // instantiations follow this function and so start 32 bytes into a line, where cubepack_st is
-// measured; 48 bytes in, or at a line start, the very same instructions ran 2 % slower. A
+// measured; 48 bytes in, or at a line start, the very same instructions ran slower. A
 // change to this function or to the search's code moves them: check their addresses with nm.
 [[gnu::aligned(64)]] std::uint32_t run_single_thread_phase(WorkQueue& queue, PieceSetNode start) {
     MainCounter.value = 0;

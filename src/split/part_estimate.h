@@ -166,10 +166,8 @@ bool walk_nodes(Node node, const BoardOf<Node>& board, int start, std::uint64_t&
 // run's share of the fits lowers the spread that Knuth's probes have most at their first
 // step, where a probe takes or misses a board's few heavy fits, and a probe from a child is a
 // step shorter than one from the board. On the built-in job, 8 strata in place of 4 probes
-// made the split 1.5 times as dear (1.1 s on one thread, tables included, and 80498 parts
-// for 66728, as fewer heavy boards looked light) and brought the largest of 64 shards from
-// 1.15 to 1.11 of the mean, averaged over 56 to 72 shards by the parts' search nodes, and
-// from 1.20 to 1.08 in bench/shard_balance.
+// made the split dearer (more parts, as fewer heavy boards looked light) and brought the
+// largest shard nearer the mean, by the parts' search nodes and in bench/shard_balance.
 constexpr std::uint32_t StrataPerProbe = 2;
 
 // The board's estimate: 1 + the sum over strata of (the stratum's fits) x (a probe below one
@@ -223,9 +221,9 @@ constexpr std::uint32_t SeedProbes = 256;
 // and where the walk ends in time the seed's work is known exactly and needs no probe. A
 // probe's path costs about a walk's node per step, and takes more than two, so a walk that
 // goes past its budget costs less than the probes. The dominoes in 2 x 2 x 3 (105 nodes)
-// were probed by 512 paths, three quarters of the program's work on them: in all 0.12 ms,
-// now 0.08 ms (one core, medians of 5). Eight nodes per stratum cost the P-pentacubes and
-// the heptominoes 3 to 5 %, whose seeds are far larger; two cost them nothing measurable.
+// were probed by 512 paths, three quarters of the program's work on them; walked, they take
+// less in all. Eight nodes per stratum slowed the P-pentacubes and the heptominoes, whose
+// seeds are far larger; two cost them nothing measurable.
 constexpr std::uint64_t WalkNodesPerStratum = 2;
 
 // The seed's estimate: its walk's nodes where the walk ends within the budget that its

@@ -52,8 +52,8 @@ JobSplit split_seeds(std::span<const WorkPart> seeds, std::span<const BoardMask>
     // Each item is split on its own, so the items can be split on several threads and the
     // parts come out the same: the threads take the next item in turn, and the items' parts
     // are put together in item order. Where the items are fewer than the threads can share,
-    // the boards below them are split as tasks of their own too, while few tasks wait (one
-    // item, 32 dominoes in 4 x 4 x 4: 8784 parts in 0.18 s on one thread).
+    // the boards below them are split as tasks of their own too, while few tasks wait (a job
+    // of one item, such as 32 dominoes in 4 x 4 x 4, would else be split on one thread).
     const std::size_t workers = static_cast<std::size_t>(std::max(threads, 1));
     const bool deferring = workers > 1 && seeds.size() < TasksPerThread * workers;
     for (;;) {

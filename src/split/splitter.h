@@ -20,7 +20,7 @@ struct SplitQueue;
 // them as tasks of their own too, while fewer than that many wait.
 constexpr std::size_t TasksPerThread = 8;
 // A board is left to another thread only where it looks like this many parts' work or more:
-// a part costs its split some tens of microseconds, a thread's start about a hundred.
+// a part costs its split a fraction of what a thread's start costs.
 constexpr std::uint64_t MinDeferredParts = 16;
 
 // The split of one job: the parts and their steps, and the work above which a part is split.

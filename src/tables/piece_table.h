@@ -57,7 +57,7 @@ struct BasicPieceTable {
     // The two 32-bit fields side by side, so that the choice pointer below takes the room
     // their padding took and a table keeps its size: the built-in tables' arrays lie where
     // they always lay (with tables 8 bytes longer, and start-up code that moved the search,
-    // cubepack_mt was slower in 7 of 7 alternating pairs, by 2 % in the median).
+    // cubepack_mt was slower).
     std::uint32_t placement_count = 0;
     std::int32_t type = 0;       // the piece, or the puzzle's piece type, it belongs to
     Board* placements = nullptr; // zero-terminated copy of the kept placements

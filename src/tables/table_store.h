@@ -52,7 +52,7 @@ protected:
 private:
     // The chunks grow from a few pages to ChunkBytes, each twice the one before: a tiny
     // puzzle's tables, some KiB, then come from the heap as they are, with no mapping of a
-    // whole MiB to make and unmake (some 15 microseconds with its page faults).
+    // whole MiB to make and unmake, with its page faults.
     static constexpr std::size_t FirstChunkBytes = std::size_t{16} << 10;
     static constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
     std::size_t next_chunk_ = FirstChunkBytes;

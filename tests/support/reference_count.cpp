@@ -25,7 +25,7 @@ struct Place {
 
 // The order the search fills the target's cells in: along the box's shortest side first, then
 // the next, so that a long box is filled across rather than along whichever way its file
-// draws it (the pentominoes in "box 10 6 1": 1.5 s, against 17 s in the cells' own order).
+// draws it (the pentominoes in "box 10 6 1" take far longer in the cells' own order).
 // The search's sets number the target's cells in this order and only those, so they take as
 // few words as the target needs.
 struct SearchOrder {
