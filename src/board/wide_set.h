@@ -274,14 +274,16 @@ constexpr std::size_t list_size(TypeList<Boards...>) {
     return sizeof...(Boards);
 }
 inline constexpr std::size_t BoardWidthCount = list_size(BoardWidths{});
+template <typename Board, typename... Boards>
+constexpr std::size_t place_in(TypeList<Boards...>) {
+    constexpr std::array<bool, sizeof...(Boards)> same{std::is_same_v<Board, Boards>...};
+    std::size_t place = 0;
+    while (!same[place]) ++place;
+    return place;
+}
 constexpr std::size_t board_width_index(int words) {
-    std::size_t index = 0;
-    with_board(words, [&index](auto board) {
-        [&index]<typename... Boards>(TypeList<Boards...>) {
-            ((std::is_same_v<decltype(board), Boards> ? false : (++index, true)) && ...);
-        }(BoardWidths{});
-    });
-    return index;
+    return with_board(words,
+                      [](auto board) { return place_in<decltype(board)>(BoardWidths{}); });
 }
 static_assert(board_width_index(1) == 0 && board_width_index(2) == 1 &&
               board_width_index(3) == 2 && board_width_index(MaxBoardWords) == BoardWidthCount - 1);
