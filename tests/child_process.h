@@ -14,8 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -71,11 +73,35 @@ inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A fresh path in the test's scratch folder.
+// The scratch paths handed out in this process, removed (files or folders) when it ends,
+// whether its tests passed or failed; a forked child that ends leaves them to the parent.
+class ScratchPaths {
+  public:
+    void add(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        paths_.push_back(path);
+    }
+    ~ScratchPaths() {
+        if (::getpid() != owner_) return;
+        for (const std::string& path : paths_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> paths_;
+    pid_t owner_ = ::getpid();
+};
+
+// A fresh path in the test's scratch folder, removed when the test program ends.
 inline std::string scratch_path(const char* what) {
     static std::atomic<int> serial{0};
+    static ScratchPaths made;
     std::ostringstream name;
     name << ::testing::TempDir() << "child_" << ::getpid() << '_' << serial++ << '_' << what;
+    made.add(name.str());
     return name.str();
 }
 
